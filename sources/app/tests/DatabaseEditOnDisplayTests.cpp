@@ -68,6 +68,10 @@ constexpr int PageRowY(int row) { return kPageRowY + kPageRowPitch * row; }
 constexpr int kGroupListX = 8 + 30;
 constexpr int kClassListX = 8 + 65 + 40;
 constexpr int kValueListX = 8 + 185 + 40;
+constexpr int kColumnHeaderY = kColumnsTop + 10;
+// The info bar's help line, under the rack above the status bar.
+constexpr Box kHelpLine{app_test::kBrowserWidth, app_test::kMainWindowHeight - 70, app_test::kBrowserWidth + 664,
+                        app_test::kMainWindowHeight - 20};
 constexpr int kCancelButtonX = 104;
 // The item menu opens at a right click on a result; its fourth entry moves
 // the files to the Trash.
@@ -300,6 +304,96 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageTicksTheAttributesOfTheSelectedInstr
     EXPECT_EQ(read.attributes.count("Organ"), 1u);
     EXPECT_EQ(read.attributes.count("Grand Piano"), 1u);
     EXPECT_EQ(read.attributes.count("Electric Piano"), 0u);
+}
+
+// The "User" group holds the user's own classes. "(Create new ...)" names
+// a class in place, which is then chosen: its column ends with a create
+// row of its own, whose member typed there is given to the instrument; a
+// member's menu deletes it from the class, and a double click on the header
+// renames the class. Save writes the member
+// into the database; the class is the user's definitions beside it. After
+// a restart the class is offered again, marked; a second class of its name
+// is refused with a message.
+TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven)
+{
+    const auto typeAndEnd = [&](const char* text, const char* key) {
+        Xdo({"type", "--delay", "20", text});
+        Xdo({"key", key});
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(FindGrandAndEdit());
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-classes"));
+    ClickOn(kGroupListX, PageRowY(1));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-none"));
+    // Escape names nothing.
+    ClickOn(kClassListX, PageRowY(0));
+    typeAndEnd("Gone", "Escape");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-none"));
+    ClickOn(kClassListX, PageRowY(0));
+    typeAndEnd("Moods", "Return");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-moods"));
+    PointTo(kValueListX, PageRowY(6));
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    app_test::ExpectWindowMatchesGolden(
+        [&] {
+            return testing_support::crop(WindowShot(), kHelpLine.left, kHelpLine.top, kHelpLine.right - kHelpLine.left,
+                                         kHelpLine.bottom - kHelpLine.top);
+        },
+        "database-edit-page-user-help", std::string(test->test_suite_name()) + "." + test->name());
+    ClickOn(kValueListX, PageRowY(0));
+    typeAndEnd("Warm", "Return");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
+    // A second member, taken from the instrument and then out of the class by its menu.
+    ClickOn(kValueListX, PageRowY(1));
+    typeAndEnd("Cold", "Return");
+    ClickOn(kValueListX, PageRowY(1));
+    PointTo(kValueListX, PageRowY(1));
+    Xdo({"click", "3"});
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-cold-menu"));
+    PointTo(kValueListX + 30, PageRowY(1) + 3);
+    ClickOn(kValueListX + 30, PageRowY(1) + 9);
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
+    DoubleClickOn(kValueListX, kColumnHeaderY);
+    typeAndEnd("Gone", "Escape");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
+    DoubleClickOn(kValueListX, kColumnHeaderY);
+    typeAndEnd("Feelings", "Return");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-feelings"));
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-selected", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    EXPECT_EQ(StoredAttributes().count("Warm"), 1u);
+    EXPECT_EQ(StoredAttributes().count("Cold"), 0u);
+    app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
+        const int32_t set = db.findSet("Feelings");
+        ASSERT_GE(set, 0);
+        EXPECT_EQ(db.getSetMembers(set), std::vector<std::string>{"Warm"});
+        EXPECT_LT(db.findSet("Moods"), 0);
+        EXPECT_LT(db.findSet("Gone"), 0);
+    });
+    std::ifstream definitions(DatabaseFile().parent_path() / "User.qad");
+    const std::string written((std::istreambuf_iterator<char>(definitions)), std::istreambuf_iterator<char>());
+    const size_t feelings = written.find("<set name=\"Feelings\">");
+    ASSERT_NE(feelings, std::string::npos) << written;
+    EXPECT_LT(written.find("<attribute name=\"Warm\"/>", feelings), written.find("</set>", feelings)) << written;
+    EXPECT_EQ(written.find("Moods"), std::string::npos) << written;
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(FindGrandAndEdit());
+    ClickOn(kGroupListX, PageRowY(1));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-stored"));
+    ClickOn(kClassListX, PageRowY(1));
+    typeAndEnd("Feelings", "Return");
+    std::string box;
+    ASSERT_TRUE(app_test::WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
+        << run_->out() << run_->err();
+    ASSERT_FALSE(box.empty()) << run_->out() << run_->err();
+    ASSERT_TRUE(app_test::WaitUntilViewable(*x_, box));
+    Xdo({"key", "--window", box, "Return"});
+    ASSERT_TRUE(app_test::WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-refused"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 TEST_F(DatabaseEditOnDisplay, AVendorTypedIntoTheFormIsSavedIntoTheDatabaseAndThePatch)

@@ -12,6 +12,8 @@
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
+#include "formats/files/BPath.h"
+#include "formats/serialization/SoundInfoForDatabase.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "tessaroui/database/DatabaseFileTypeProxies.h"
 #include "testing/PngFile.h"
@@ -63,6 +65,8 @@ constexpr Spot kAddColumnSwitch{8 + 232 + 9, kBrowserTop + 61 + 9};
 constexpr Spot ResultRow(int row) { return {60, kBrowserTop + 306 + 19 * row}; }
 // The column menu's third entry, below the switch.
 constexpr Spot kVendorEntry{276, kBrowserTop + 59 + 67};
+// Below a separator, the fourth entry: the user's own class.
+constexpr Spot kMoodsEntry{276, kBrowserTop + 59 + 67 + 17 + 8};
 constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
 constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 120};
 constexpr Spot kMultiButton{22, kBrowserTop + 46};
@@ -75,6 +79,9 @@ constexpr Spot kOwnMenuVendor{TypeRow(4).x + 40, TypeRow(4).y + 50};
 constexpr Spot kSearchField{100, kBrowserTop + 265};
 constexpr Area kSearchAndResultsArea{0, kBrowserTop + 255, app_test::kBrowserWidth, kBrowserTop + 380};
 constexpr Spot kVoicesLabel{app_test::kBrowserWidth + 530, kBrowserTop + 44};
+// The info bar's help line, under the rack above the status bar.
+constexpr Area kHelpLineArea{app_test::kBrowserWidth, app_test::kMainWindowHeight - 70, app_test::kBrowserWidth + 664,
+                             app_test::kMainWindowHeight - 20};
 
 struct Sound {
     const char* name;
@@ -276,6 +283,88 @@ TEST_F(DatabaseTabOnDisplay, InfoShowsTheRackPagesInstrumentsBelowTheResultsAcro
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-info-hidden"));
     ASSERT_NO_FATAL_FAILURE(Click(kInfoToggle));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-info-shown"));
+}
+
+// Results carried onto a value of a column take it, as the column's help
+// line says: Drawbar, dragged onto "Piano/Keys", carries it in the database
+// and in its patch, and ticking the value then finds it. Carried there again, it loses it, since all the
+// carried results hold it.
+TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
+{
+    // The press chooses the row it carries.
+    const auto carryDrawbarTo = [&](Spot target) {
+        const Spot from = ResultRow(2);
+        PointTo(from.x, from.y);
+        Xdo({"mousedown", "1"});
+        // Along the row first: the drag begins inside the list.
+        for (const int dx : {3, 6, 10})
+            Xdo({"mousemove", "--sync", "--window", window_, std::to_string(from.x + dx), std::to_string(from.y)});
+        constexpr int kSteps = 12;
+        for (int step = 1; step <= kSteps; ++step)
+            Xdo({"mousemove", "--sync", "--window", window_,
+                 std::to_string(from.x + (target.x - from.x) * step / kSteps),
+                 std::to_string(from.y + (target.y - from.y) * step / kSteps)});
+        Xdo({"mouseup", "1"});
+    };
+    const auto drawbarAttributes = [&] {
+        std::vector<std::string> attributes;
+        app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
+            const int32_t item = db.findFileItem(Patch(kSounds[2]).string());
+            if (item >= 0) attributes = db.getItemAttributes(item);
+        });
+        return std::set<std::string>(attributes.begin(), attributes.end());
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results"));
+    PointTo(TypeRow(4).x, TypeRow(4).y);
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kHelpLineArea, "database-tab-column-help"));
+    carryDrawbarTo(TypeRow(0));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(TypeRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-drawbar-has-piano"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_EQ(drawbarAttributes().count("Piano/Keys"), 1u);
+    SoundInfoRecord read;
+    ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch(kSounds[2])), read));
+    EXPECT_EQ(read.attributes.count("Piano/Keys"), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(Click(ResultRow(2)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results-drawbar"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    carryDrawbarTo(TypeRow(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results-drawbar"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_EQ(drawbarAttributes().count("Piano/Keys"), 0u);
+    ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch(kSounds[2])), read));
+    EXPECT_EQ(read.attributes.count("Piano/Keys"), 0u);
+    EXPECT_EQ(read.attributes.count("Organ"), 1u);
+}
+
+// A class of the user's own, stored beside the database, is offered last
+// by the column menu; its column's value finds the results that carry it.
+TEST_F(DatabaseTabOnDisplay, TheColumnMenuOffersTheUsersOwnClassesWhoseValuesFindTheirResults)
+{
+    std::ofstream(DatabaseFolder() / "User.qad")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quoz2-attribute-definition version=\"110\"><attributes>"
+           "<sets><set name=\"Moods\"><attribute name=\"Warm\"/></set></sets>"
+           "</attributes></quoz2-attribute-definition>";
+    ASSERT_NO_FATAL_FAILURE(
+        app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
+            db.addAttributeToItem(db.findFileItem(Patch(kSounds[2]).string()), "Warm");
+        }));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results"));
+    ASSERT_NO_FATAL_FAILURE(Click(kAddColumnSwitch));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-column-menu-with-moods"));
+    ASSERT_NO_FATAL_FAILURE(PointTo(kMoodsEntry.x - 20, kMoodsEntry.y - 10));
+    ASSERT_NO_FATAL_FAILURE(Click(kMoodsEntry));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-moods-column"));
+    ASSERT_NO_FATAL_FAILURE(Click(VendorRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-warm-finds-drawbar"));
 }
 
 } // namespace database_tab_on_display_tests

@@ -77,9 +77,12 @@ void BrowserAttributeClassForm::SelectClassGroup(int32_t row)
     groupList->ChooseRow(chosen);
     classList->setVisible(true);
     classList->setEnabled(true);
-    // "Info" leads the groups only when several items are edited.
-    const bool info = groupList->GetListType() == BrowserAttributeClassList::kInfoAndStandardGroups && chosen == 0;
-    classList->FillClassList(info ? BrowserAttributeClassList::kInfoClasses : BrowserAttributeClassList::kStandardClasses);
+    // "Info" leads the groups only when several items are edited; "User" ends them.
+    const bool withInfo = groupList->GetListType() == BrowserAttributeClassList::kInfoAndStandardGroups;
+    const int32_t group = withInfo ? chosen : chosen + 1;
+    classList->FillClassList(group == 0   ? BrowserAttributeClassList::kInfoClasses
+                             : group == 1 ? BrowserAttributeClassList::kStandardClasses
+                                          : BrowserAttributeClassList::kUserClasses);
     rememberedGroupRow = chosen;
 }
 

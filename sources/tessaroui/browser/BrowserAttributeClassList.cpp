@@ -43,10 +43,14 @@ void BrowserAttributeClassList::FillClassList(int32_t type)
     rows.clear();
     chosenRow = -1;
     switch (type) {
-    case kStandardGroup: rows.push_back(textRow("Standard")); break;
+    case kStandardGroup:
+        rows.push_back(textRow("Standard"));
+        rows.push_back(textRow("User"));
+        break;
     case kInfoAndStandardGroups:
         rows.push_back(textRow("Info"));
         rows.push_back(textRow("Standard"));
+        rows.push_back(textRow("User"));
         break;
     default: {
         if (queryResult == nullptr) break;
@@ -63,6 +67,12 @@ void BrowserAttributeClassList::FillClassList(int32_t type)
                     (container != nullptr && container->getDefinition() != nullptr))
                     addContainerRow(container);
             }
+        } else if (type == kUserClasses) {
+            for (int32_t id : registry.getUserClassIds())
+                addContainerRow(registry.findContainer(id));
+            Row create = textRow(kCreateNewText);
+            create.createsClass = true;
+            rows.push_back(std::move(create));
         } else if (type == kInfoClasses) {
             if (const auto* info = dynamic_cast<const InfoContainer*>(registry.findContainer(kInfoContainerId)))
                 for (const PropertyVariantContainer* property : info->shownValues)
@@ -94,30 +104,45 @@ bool BrowserAttributeClassList::onEvent(int32_t event, void* record, intptr_t ex
         const OV::GP::Rect& view = getView();
         const bool inRows = mouse.x >= view.left && mouse.x < view.right && mouse.y >= view.top && mouse.y < view.bottom;
         if (inRows && mouse.button == OV::UIA::kLeftButton) {
-            if (mouse.click != OV::UIA::kButtonDown) return true;
+            // A quick second click chooses again.
+            if (mouse.click != OV::UIA::kButtonDown && mouse.click != OV::UIA::kDoubleClick) return true;
             const int32_t row = getRowAt(mouse.y);
             if (row < 0 || row >= getRowCount()) return true;
             ChooseRow(row);
             sendNotice(OV::VUX::ListNotice::kRowSelected, row, 0);
+            startEditing(row, 0);
             return true;
         }
     }
     return ListControlDefImpl::onEvent(event, record, extra);
 }
 
-void BrowserAttributeClassList::getCell(int32_t row, int32_t, OV::VUX::AlphaNumericalValue& value) const
+std::string BrowserAttributeClassList::RowText(int32_t row) const
 {
-    value.type = OV::VUX::AlphaNumericalValue::kText;
-    value.text = row >= 0 && row < getRowCount() ? rows[size_t(row)].text : std::string();
+    return row >= 0 && row < getRowCount() ? rows[size_t(row)].text : std::string();
 }
 
-void BrowserAttributeClassList::updateLayout()
+bool BrowserAttributeClassList::IsCreateRow(int32_t row) const
 {
-    ListControlDefImpl::updateLayout();
-    if (layoutDepth > 0) return;
-    ++layoutDepth;
-    setColumnWidth(0, std::max(1, getView().width()));
-    --layoutDepth;
+    return listType == kUserClasses && row >= 0 && row < getRowCount() && rows[size_t(row)].createsClass;
+}
+
+void BrowserAttributeClassList::OnNameTyped(const std::string& name)
+{
+    const AttributesContainerBase* made =
+        queryResult != nullptr ? queryResult->getSetContainers().createUserClassContainer(kSetContainerCode, name)
+                               : nullptr;
+    if (made == nullptr) {
+        ShowRefusal("Can't create " + name + ".");
+        return;
+    }
+    const AttributesContainerIdentifier identifier = made->identifier();
+    FillClassList(kUserClasses);
+    for (int32_t row = 0; row < getRowCount(); ++row)
+        if (rows[size_t(row)].hasContainer && rows[size_t(row)].identifier == identifier) {
+            ChooseRow(row);
+            sendNotice(OV::VUX::ListNotice::kRowSelected, row, 0);
+        }
 }
 
 void BrowserAttributeClassList::paintCell(OV::UIA::Picture& picture, int32_t row, int32_t column,

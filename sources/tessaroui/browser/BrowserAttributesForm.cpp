@@ -214,6 +214,14 @@ void BrowserAttributesForm::BuildContextMenu(BrowserMultilistForm* column)
         built.addSeparator();
         addContainer(components);
     }
+    // The user's own classes last, by name too.
+    std::vector<int32_t> userIds;
+    for (int32_t id : registry.getUserClassIds())
+        userIds.push_back(id);
+    std::stable_sort(userIds.begin(), userIds.end(), [&](int32_t a, int32_t b) { return nameOf(a) < nameOf(b); });
+    if (!userIds.empty()) built.addSeparator();
+    for (int32_t id : userIds)
+        addContainer(id);
     if (column != nullptr) {
         BrowserAttributesListControl* first = column->GetList(0);
         const int32_t combination = first != nullptr ? first->GetCombinationMode() : 0;

@@ -1,8 +1,11 @@
 #include "tessaroui/browser/BrowserAttributesFormBase.h"
 
+#include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/browser/BrowserMultilistForm.h"
+#include "tessaroui/database/DatabaseQueryResult.h"
 #include "tessaroui/widgets/ListScrollBars.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "tessaroui/widgets/TranslateText.h"
 
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
@@ -62,6 +65,7 @@ BrowserMultilistForm* BrowserAttributesFormBase::AddColumn(int32_t slotId, int32
     column->SetSlotId(slotId);
     column->SetQueryResult(queryResult);
     column->initialize();
+    column->SetResultsActions(resultsActions);
     auto at = columns.begin();
     for (int32_t index = 0; at != columns.end() && (position < 0 || index < position); ++index)
         ++at;
@@ -141,7 +145,7 @@ bool BrowserAttributesFormBase::onEvent(int32_t event, void* record, intptr_t ex
                 if (point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom)
                     clicked = column;
             }
-            OpenMenu(clicked, point);
+            if (clicked == nullptr || !openUserAttributeMenu(*clicked, point)) OpenMenu(clicked, point);
             return true;
         }
     }
@@ -153,8 +157,41 @@ void BrowserAttributesFormBase::OpenMenu(BrowserMultilistForm* column, OV::GP::P
     menuColumn = column;
     BuildContextMenu(column);
     if (menu.entryCount({}) == 0) return;
+    showMenuAt(at);
+}
+
+bool BrowserAttributesFormBase::openUserAttributeMenu(BrowserMultilistForm& column, OV::GP::Point at)
+{
+    const OV::GP::Rect host = column.GetHostControl()->getRect();
+    const OV::GP::Point inColumn{at.x - host.left, at.y - host.top};
+    BrowserAttributesListControl* list = column.ListAt(inColumn);
+    const int32_t row = list != nullptr ? list->TakeUserAttributeRowAt(inColumn.y) : -1;
+    if (row < 0) return false;
+    menuColumn = nullptr;
+    menuAttributeClass = list->GetContainer()->id;
+    menuAttribute = list->GetRowValue(row);
+    menu.close();
+    menu.clearMenu();
+    std::unique_ptr<OV::VUX::DETAIL::MenuEntry> entry =
+        MakeMenuEntry(TranslateText("Delete User Attribute"), false, true, false);
+    entry->setCommandId(kDeleteUserAttribute);
+    menu.addMenuEntry({}, std::move(entry));
+    showMenuAt(at);
+    return true;
+}
+
+void BrowserAttributesFormBase::showMenuAt(OV::GP::Point at)
+{
     formPointToWindow(at);
     if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) menu.showAtPoint(at, manager);
+}
+
+void BrowserAttributesFormBase::deleteMenuAttribute()
+{
+    if (queryResult == nullptr) return;
+    // The class tells its lists, which show it without the member.
+    SetContainers& registry = queryResult->getSetContainers();
+    registry.removeFromUserClass(registry.getContainer(menuAttributeClass), menuAttribute);
 }
 
 bool BrowserAttributesFormBase::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -166,7 +203,9 @@ bool BrowserAttributesFormBase::onControlEvent(int32_t controlId, int32_t code, 
         return true;
     }
     if (controlId == kMenuId && data != nullptr) {
-        OnContextMenuEntry(getEventEntryId(menu, *static_cast<const OV::VUX::MenuPathNoticeRecord*>(data)));
+        const int32_t entry = getEventEntryId(menu, *static_cast<const OV::VUX::MenuPathNoticeRecord*>(data));
+        if (entry == kDeleteUserAttribute) deleteMenuAttribute();
+        else OnContextMenuEntry(entry);
         return true;
     }
     return false;

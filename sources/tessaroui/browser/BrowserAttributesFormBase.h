@@ -2,7 +2,8 @@
 // The scrolling row of attribute columns of the database tab: columns made
 // from the column form, laid side by side at full height with a filler
 // right of the last, and the add-column switch whose menu the subclass
-// fills. UI thread.
+// fills. A right click on a member of a user's class opens instead the
+// menu that deletes it from the class. UI thread.
 
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 
@@ -10,10 +11,12 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 
 namespace BRWS {
 
 class BrowserMultilistForm;
+class BrowserResultsActions;
 class DatabaseQueryResult;
 
 class BrowserAttributesFormBase : public OV::VUX::ScrollableForm, public OV::VUX::ControlListener {
@@ -23,6 +26,8 @@ public:
     static constexpr int32_t kFillerLabelId = 6;
     static constexpr int32_t kMenuId = 100;
     static constexpr int32_t kFirstColumnControlId = 101;
+    // Beyond the subclasses' entry ids.
+    static constexpr int32_t kDeleteUserAttribute = 0x7F << 20;
 
     BrowserAttributesFormBase();
     ~BrowserAttributesFormBase() override;
@@ -35,6 +40,8 @@ public:
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
     virtual void SetQueryResult(DatabaseQueryResult* result) { queryResult = result; }
+    // What results dropped on the columns' lists do; set before columns are added.
+    void SetResultsActions(BrowserResultsActions* actions) { resultsActions = actions; }
     // Fills the menu for a column, or for the empty area (null).
     virtual void BuildContextMenu(BrowserMultilistForm* column) = 0;
     virtual bool OnContextMenuEntry(int32_t entryId) = 0;
@@ -50,14 +57,22 @@ public:
 
 protected:
     void OpenMenu(BrowserMultilistForm* column, OV::GP::Point at);
+    // False when the point is on no member of a user's class.
+    bool openUserAttributeMenu(BrowserMultilistForm& column, OV::GP::Point at);
+    void showMenuAt(OV::GP::Point at);
+    void deleteMenuAttribute();
 
     DatabaseQueryResult* queryResult = nullptr;
+    BrowserResultsActions* resultsActions = nullptr;
     std::list<BrowserMultilistForm*> columns;
     OV::VUX::Control* fillerLabel = nullptr;
     OV::VUX::Control* addColumnSwitch = nullptr;
     OV::GP::Rect templateRect;
     EasyPopupMenuControl menu;
     BrowserMultilistForm* menuColumn = nullptr;
+    // What the user's attribute menu deletes: by id and name, which outlive any list.
+    int32_t menuAttributeClass = 0;
+    std::string menuAttribute;
 };
 
 } // namespace BRWS

@@ -1,6 +1,9 @@
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 
+#include "tessaroui/widgets/BrowserListDropData.h"
 #include "tslibs/attributedb/Database.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
@@ -31,18 +34,6 @@ std::string PropertyValueText(int32_t property)
     }
     default: return {};
     }
-}
-
-void PaintTickMark(OV::UIA::Picture& picture, const OV::GP::Rect& row, int32_t tick)
-{
-    if (tick != ItemAttributesMap::kTickAll && tick != ItemAttributesMap::kTickSome) return;
-    constexpr int32_t kSide = 6;
-    constexpr uint32_t kColour = 0xFFD8DCE0;
-    if (row.width() < kSide + 4 || row.height() < kSide) return;
-    const int32_t left = row.right - kSide - 3;
-    const int32_t top = row.top + (row.height() - kSide) / 2;
-    if (tick == ItemAttributesMap::kTickAll) picture.fillRect(left, top, kSide, kSide, kColour);
-    else picture.drawRect(left, top, kSide, kSide, kColour);
 }
 
 BrowserAttributesListControl::BrowserAttributesListControl() : source(this) {}
@@ -125,7 +116,7 @@ void BrowserAttributesListControl::refreshTicks()
 {
     const int32_t key = getPropertyKey();
     for (Row& row : rows)
-        row.tick = editSelection == nullptr ? ItemAttributesMap::kTickNone
+        row.tick = editSelection == nullptr || row.createsValue ? ItemAttributesMap::kTickNone
                    : contentKind == kProperties ? editSelection->propertyTick(key, row.property)
                                                 : editSelection->attributeTick(row.value);
 }
@@ -137,7 +128,7 @@ int32_t BrowserAttributesListControl::GetRowTick(int32_t row) const
 
 void BrowserAttributesListControl::toggleValue(int32_t row)
 {
-    if (row < 0 || row >= getRowCount() || editSelection == nullptr) return;
+    if (row < 0 || row >= getRowCount() || editSelection == nullptr || IsCreateRow(row)) return;
     const Row& shown = rows[size_t(row)];
     const bool add = shown.tick != ItemAttributesMap::kTickAll;
     // Copied: telling the selection's listeners may rebuild the rows.
@@ -176,6 +167,21 @@ void BrowserAttributesListControl::showAttributes(const std::vector<std::string>
     propertyValueIds.clear();
     for (const std::string& name : names)
         rows.push_back({name, name, -1, false});
+    if (editSelection != nullptr && container != nullptr && container->identifier().userClass != 0)
+        rows.push_back({kCreateNewText, {}, -1, false, 0, true});
+}
+
+bool BrowserAttributesListControl::IsCreateRow(int32_t row) const
+{
+    return row >= 0 && row < getRowCount() && rows[size_t(row)].createsValue;
+}
+
+void BrowserAttributesListControl::OnNameTyped(const std::string& name)
+{
+    if (queryResult == nullptr || editSelection == nullptr || container == nullptr) return;
+    // A refusal (a member already) keeps the create row; nothing to tell.
+    if (!queryResult->getSetContainers().addToUserClass(container, name)) return;
+    editSelection->setAttributeTicked(name, true);
 }
 
 void BrowserAttributesListControl::showPropertyValues(const std::vector<int32_t>& ids)
@@ -197,20 +203,9 @@ void BrowserAttributesListControl::storeRowSelected(int32_t row, bool selected)
     if (row >= 0 && row < getRowCount()) rows[size_t(row)].ticked = selected;
 }
 
-void BrowserAttributesListControl::getCell(int32_t row, int32_t, OV::VUX::AlphaNumericalValue& value) const
+std::string BrowserAttributesListControl::RowText(int32_t row) const
 {
-    value.type = OV::VUX::AlphaNumericalValue::kText;
-    value.text = row >= 0 && row < getRowCount() ? rows[size_t(row)].text : std::string();
-}
-
-void BrowserAttributesListControl::updateLayout()
-{
-    ListControlDefImpl::updateLayout();
-    if (layoutDepth > 0) return;
-    ++layoutDepth;
-    // The single column takes the visible width.
-    setColumnWidth(0, std::max(1, getView().width()));
-    --layoutDepth;
+    return row >= 0 && row < getRowCount() ? rows[size_t(row)].text : std::string();
 }
 
 bool BrowserAttributesListControl::onEvent(int32_t event, void* record, intptr_t extra)
@@ -220,11 +215,13 @@ bool BrowserAttributesListControl::onEvent(int32_t event, void* record, intptr_t
         const OV::GP::Rect& view = getView();
         const bool inRows = mouse.x >= view.left && mouse.x < view.right && mouse.y >= view.top && mouse.y < view.bottom;
         if (inRows && mouse.button == OV::UIA::kLeftButton) {
-            if (mouse.click != OV::UIA::kButtonDown) return true;
             const int32_t row = getRowAt(mouse.y);
-            if (row < 0 || row >= getRowCount()) return true;
+            // Editing, a quick second click counts as a click of its own.
+            const bool press = mouse.click == OV::UIA::kButtonDown ||
+                               (mouse.click == OV::UIA::kDoubleClick && editSelection != nullptr);
+            if (!press || row < 0 || row >= getRowCount()) return true;
             if (editSelection != nullptr) {
-                toggleValue(row);
+                if (!startEditing(row, 0)) toggleValue(row);
                 return true;
             }
             const bool modified = (mouse.modifiers & (OV::UIA::kKeyAlt | OV::UIA::kKeyCtrl | OV::UIA::kKeyShift)) != 0;
@@ -250,6 +247,52 @@ void BrowserAttributesListControl::ToggleRow(int32_t row, bool on)
     rows[size_t(row)].ticked = on;
     // The second level and the columns change before one search runs.
     PublishTicks();
+}
+
+bool BrowserAttributesListControl::notify(int32_t code, OV::VUX::ListEventInfo& info)
+{
+    if (code != OV::VUX::ListNotice::kDragOver && code != OV::VUX::ListNotice::kDrop)
+        return BrowserAttributeRowsList::notify(code, info);
+    auto* drag = static_cast<OV::UIA::Event*>(info.data);
+    if (drag == nullptr || !acceptsResultsDrop(*drag, info.row)) return false;
+    if (code == OV::VUX::ListNotice::kDragOver) {
+        drag->acceptDrop(this, OV::UIA::Event::kDropCopy);
+        return true;
+    }
+    // Copied: the assignment requeries, which rebuilds the rows.
+    const Row dropped = rows[size_t(info.row)];
+    resultsActions->AssignToSelectedItems(contentKind == kProperties ? std::string() : dropped.value,
+                                          dropped.property);
+    return true;
+}
+
+bool BrowserAttributesListControl::acceptsResultsDrop(OV::UIA::Event& drag, int32_t row) const
+{
+    if (editSelection != nullptr || resultsActions == nullptr || row < 0 || row >= getRowCount() || IsCreateRow(row))
+        return false;
+    if (contentKind != kAttributes && contentKind != kProperties) return false;
+    const auto* results =
+        dynamic_cast<const BrowserListDropData*>(OV::UIA::getInternalDragObject(drag, BrowserListDropData::FormatTag()));
+    return results != nullptr && results->source == BrowserListDropData::kSourceDatabaseResults &&
+           resultsActions->BeginAttributeAssignment();
+}
+
+int32_t BrowserAttributesListControl::TakeUserAttributeRowAt(int32_t y)
+{
+    const int32_t row = getRowAt(y);
+    if (container == nullptr || container->identifier().userClass == 0 || contentKind != kAttributes) return -1;
+    if (row < 0 || row >= getRowCount() || IsCreateRow(row)) return -1;
+    if (editSelection == nullptr) {
+        for (Row& other : rows)
+            other.ticked = false;
+        ToggleRow(row, true);
+    }
+    return row;
+}
+
+std::string BrowserAttributesListControl::GetRowValue(int32_t row) const
+{
+    return row >= 0 && row < getRowCount() ? rows[size_t(row)].value : std::string();
 }
 
 void BrowserAttributesListControl::ClearTicks()

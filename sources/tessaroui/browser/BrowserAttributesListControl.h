@@ -7,22 +7,29 @@
 // second. On the editing page the list shows instead, per value, whether
 // none, all or some of the selected items carry it, and a click gives the
 // value to all of them or takes it away; the items change only as pending
-// edits. UI thread.
+// edits. There a class of the user's ends with "(Create new ...)", which
+// names a new member in place and gives it to the selected items. Results
+// dragged from the results list onto a value take it (or, when all of them
+// carry it, lose it) at once. UI thread.
 
+#include "tessaroui/browser/BrowserAttributeRowsList.h"
 #include "tessaroui/database/AttributeColumns.h"
 #include "tessaroui/database/AttributesContainers.h"
 #include "tessaroui/database/BrowserBroadcast.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
 #include "tessaroui/database/ItemSelectionManager.h"
-
-#include "vux/core/src/lists/ListControlDefImpl.h"
+#include "tessaroui/widgets/BrowserResultsList.h"
 
 #include <string>
 #include <vector>
 
+namespace OV::UIA {
+struct Event;
+}
+
 namespace BRWS {
 
-class BrowserAttributesListControl : public OV::VUX::DETAIL::ListControlDefImpl,
+class BrowserAttributesListControl : public BrowserAttributeRowsList,
                                      public AttributeColumnList,
                                      public Broadcast::Listener,
                                      public ItemSelectionManager::Listener {
@@ -34,6 +41,7 @@ public:
     ~BrowserAttributesListControl() override;
 
     void SetQueryResult(DatabaseQueryResult* result);
+    void SetResultsActions(BrowserResultsActions* actions) { resultsActions = actions; }
     // Null for searching; set before a container is bound.
     void SetEditSelection(ItemSelectionManager* selection) { editSelection = selection; }
     bool IsEditing() const { return editSelection != nullptr; }
@@ -57,6 +65,11 @@ public:
     void TickTexts(const std::vector<std::string>& texts);
     // Ticks set without a click reach the query and the tree's next level.
     void PublishTicks();
+    // The row at a height that the user's attribute menu is for (a member of
+    // a user's class, not the create row), or -1. While searching it is
+    // ticked alone.
+    int32_t TakeUserAttributeRowAt(int32_t y);
+    std::string GetRowValue(int32_t row) const;
 
     // Broadcast::Listener: the container changed (or went, with null).
     void onBroadcast(Broadcast* source) override;
@@ -65,15 +78,14 @@ public:
 
     // The list.
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
-    int32_t getColumnCount() const override { return 1; }
     int32_t getRowCount() const override { return static_cast<int32_t>(rows.size()); }
     bool isRowSelected(int32_t row) const override;
     void storeRowSelected(int32_t row, bool selected) override;
-    std::string getColumnTitle(int32_t) const override { return {}; }
-    void getCell(int32_t row, int32_t dataColumn, OV::VUX::AlphaNumericalValue& value) const override;
-    int32_t getColumnKind(int32_t) const override { return OV::VUX::AlphaNumericalValue::kText; }
-    bool isCellEditable(int32_t, int32_t) const override { return false; }
-    void updateLayout() override;
+    bool IsCreateRow(int32_t row) const override;
+    // Results drop on a value, not between values.
+    int32_t getDropMarker() const override { return 2; }
+    bool acceptsDropOnCell(int32_t, int32_t) const override { return true; }
+    bool notify(int32_t code, OV::VUX::ListEventInfo& info) override;
     void paintCell(OV::UIA::Picture& picture, int32_t row, int32_t column, const OV::GP::Rect& rect) override;
 
     // AttributeColumnList.
@@ -86,6 +98,11 @@ public:
     const OV::DB::Query& getColumnQuery() const override { return source.query; }
     void showColumnState(const ColumnState& state) override;
 
+protected:
+    std::string RowText(int32_t row) const override;
+    // The new member joins the user's class and the selected items.
+    void OnNameTyped(const std::string& name) override;
+
 private:
     struct Row {
         std::string text;
@@ -93,6 +110,7 @@ private:
         int32_t property = -1;
         bool ticked = false;
         int32_t tick = 0;
+        bool createsValue = false;
     };
     enum ContentKind : int32_t { kAttributes = 0, kProperties = 1, kNothing = 3 };
 
@@ -100,6 +118,8 @@ private:
     void showAttributes(const std::vector<std::string>& names);
     void showPropertyValues(const std::vector<int32_t>& ids);
     void publishSelection(bool silent);
+    // Results of the results list dragged over a value that they may take.
+    bool acceptsResultsDrop(OV::UIA::Event& drag, int32_t row) const;
     // A first tree level hands its ticks to the level below.
     void showTreeChildren();
     int32_t entryIndexOf(const Row& row) const;
@@ -109,21 +129,17 @@ private:
 
     DatabaseQueryResult* queryResult = nullptr;
     ItemSelectionManager* editSelection = nullptr;
+    BrowserResultsActions* resultsActions = nullptr;
     AttributesContainerBase* container = nullptr;
     AttributeListQuerySource source;
     std::vector<std::string> attributeNames;
     std::vector<int32_t> propertyValueIds;
     std::vector<Row> rows;
     int32_t contentKind = kNothing;
-    int32_t layoutDepth = 0;
 };
 
 // A property value as the lists show it: numbers in decimal, lists joined
 // by ", ", dates as local "YYYY-MM-DD HH:MM".
 std::string PropertyValueText(int32_t property);
-
-// The mark at a row's right end: a filled square when all selected items
-// carry the value, a hollow one when some do, nothing when none does.
-void PaintTickMark(OV::UIA::Picture& picture, const OV::GP::Rect& row, int32_t tick);
 
 } // namespace BRWS

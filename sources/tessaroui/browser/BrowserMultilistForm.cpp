@@ -1,10 +1,13 @@
 #include "tessaroui/browser/BrowserMultilistForm.h"
 
+#include "tessaroui/browser/BrowserAttributeRowsList.h"
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
 
+#include "uia/WindowEvents.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 
 namespace BRWS {
 
@@ -24,7 +27,21 @@ void BrowserMultilistForm::initialize()
     if (lists[0] != nullptr && lists[1] != nullptr) listGap = lists[1]->getRect().left - lists[0]->getRect().right;
     for (BrowserAttributesListControl* list : lists)
         if (list != nullptr) list->SetQueryResult(queryResult);
-    if (auto* text = dynamic_cast<OV::VUX::SwitchControl*>(header)) text->setText({});
+    if (auto* text = dynamic_cast<OV::VUX::SwitchControl*>(header)) {
+        text->setText({});
+        // Every press and double click reaches the column.
+        text->setClickMode(OV::VUX::SwitchControl::kRawButtons);
+        text->setToggles(false);
+        text->addListener(this);
+        renameEdit = new OV::VUX::TextEditControl();
+        renameEdit->setId(kRenameEditId);
+        renameEdit->setFontId(text->getFontId());
+        renameEdit->setLayer(5);
+        addControl(renameEdit);
+        renameEdit->addListener(this);
+        renameEdit->setVisible(false);
+        renameEdit->setEnabled(false);
+    }
     layoutLists();
 }
 
@@ -35,8 +52,15 @@ void BrowserMultilistForm::SetQueryResult(DatabaseQueryResult* result)
         if (list != nullptr) list->SetQueryResult(result);
 }
 
+void BrowserMultilistForm::SetResultsActions(BrowserResultsActions* actions)
+{
+    for (BrowserAttributesListControl* list : lists)
+        if (list != nullptr) list->SetResultsActions(actions);
+}
+
 void BrowserMultilistForm::SetEditSelection(ItemSelectionManager* selection)
 {
+    editing = selection != nullptr;
     for (BrowserAttributesListControl* list : lists)
         if (list != nullptr) list->SetEditSelection(selection);
 }
@@ -108,6 +132,17 @@ BrowserAttributesListControl* BrowserMultilistForm::GetList(int32_t index) const
     return index >= 0 && index < int32_t(lists.size()) ? lists[size_t(index)] : nullptr;
 }
 
+BrowserAttributesListControl* BrowserMultilistForm::ListAt(OV::GP::Point point) const
+{
+    for (BrowserAttributesListControl* list : lists)
+        if (list != nullptr && list->isVisible()) {
+            const OV::GP::Rect& rect = list->getRect();
+            if (point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom)
+                return list;
+        }
+    return nullptr;
+}
+
 void BrowserMultilistForm::Detach()
 {
     for (BrowserAttributesListControl* list : lists)
@@ -129,6 +164,77 @@ void BrowserMultilistForm::onBroadcast(Broadcast* source)
         return;
     }
     if (auto* text = dynamic_cast<OV::VUX::SwitchControl*>(header)) text->setText(container->getDisplayName());
+}
+
+bool BrowserMultilistForm::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event != OV::VUX::ToolkitEvent::kHintQuery || record == nullptr || container == nullptr)
+        return Form::onEvent(event, record, extra);
+    if (Form::onEvent(event, record, extra)) return true;
+    const bool own = container->identifier().userClass != 0;
+    auto& query = *static_cast<OV::VUX::HintQueryRecord*>(record);
+    query.text = editing ? (own ? "Click a value to give or take it; right-click to delete, double-click the name to rename"
+                                : "Click a value to give it to the selected files or take it away")
+                 : own ? "Choose values to narrow the search; right-click to delete, double-click the name to rename"
+                       : "Choose values to narrow the search; results dropped on a value take it";
+    query.hasText = 1;
+    query.translate = 1;
+    return true;
+}
+
+bool BrowserMultilistForm::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (controlId == kRenameEditId) {
+        // Enter (or the focus leaving) keeps the text; Escape ends only the gesture.
+        if (code == OV::VUX::ControlNotice::kValueChanged) finishRename(true);
+        else if (code == OV::VUX::ControlNotice::kGestureEnded) finishRename(false);
+        return true;
+    }
+    if (controlId != kHeaderId || code != OV::VUX::ControlNotice::kValueChanged || data == nullptr) return false;
+    const auto* notice = static_cast<const OV::VUX::SwitchNoticeRecord*>(data);
+    if (notice->trigger.code != OV::UIA::WindowEvent::kMouseButton || notice->trigger.event == nullptr) return true;
+    const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(notice->trigger.event);
+    if (mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kDoubleClick) StartRename();
+    return true;
+}
+
+bool BrowserMultilistForm::StartRename()
+{
+    if (renameEdit == nullptr || header == nullptr || renaming) return false;
+    if (container != nullptr && container->identifier().userClass == 0) return false;
+    renaming = true;
+    header->setVisible(false);
+    header->setEnabled(false);
+    const OV::GP::Rect rect = header->getRect();
+    renameEdit->setRect(rect);
+    renameEdit->setText(container != nullptr ? container->getDisplayName() : std::string());
+    renameEdit->setVisible(true);
+    renameEdit->setEnabled(true);
+    renameEdit->startEditingAt({rect.left + 1, rect.top + 1});
+    return true;
+}
+
+void BrowserMultilistForm::finishRename(bool accept)
+{
+    if (!renaming) return;
+    // Taken before the edit hides: hiding ends its edit, which reports again.
+    renaming = false;
+    const std::string name = renameEdit->getText();
+    renameEdit->setVisible(false);
+    renameEdit->setEnabled(false);
+    header->setVisible(true);
+    header->setEnabled(true);
+    if (!accept || name.empty() || queryResult == nullptr) return;
+    SetContainers& registry = queryResult->getSetContainers();
+    if (container != nullptr && container->getDisplayName() == name) return;
+    bool done = false;
+    if (container != nullptr) {
+        done = container->identifier().userClass != 0 && registry.renameContainer(container, name);
+    } else if (AttributesContainerBase* made = registry.createUserClassContainer(kSetContainerCode, name)) {
+        SetContainer(made->id);
+        done = true;
+    }
+    if (!done) ShowRefusal("Can't rename to " + name + ".");
 }
 
 void BrowserMultilistForm::layoutLists()

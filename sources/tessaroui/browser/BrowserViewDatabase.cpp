@@ -140,7 +140,10 @@ void BrowserViewDatabase::initialize()
     attributesControl = dynamic_cast<OV::VUX::SubFormControl*>(findControl(kAttributesId));
     if (attributesControl != nullptr)
         attributesForm = dynamic_cast<BRWS::BrowserAttributesForm*>(attributesControl->getSubForm());
-    if (attributesForm != nullptr) attributesForm->SetQueryResult(this);
+    if (attributesForm != nullptr) {
+        attributesForm->SetQueryResult(this);
+        attributesForm->SetResultsActions(this);
+    }
     wireEditPage();
     DatabaseQueryResult::initialize();
     initialised = true;
@@ -470,6 +473,16 @@ void BrowserViewDatabase::LoadItems(const std::vector<int32_t>& items)
 bool BrowserViewDatabase::SaveItems(const std::vector<int32_t>& items)
 {
     return resultsActions != nullptr && resultsActions->SaveItems(items);
+}
+
+bool BrowserViewDatabase::BeginAttributeAssignment()
+{
+    return resultsActions != nullptr && resultsActions->BeginAttributeAssignment();
+}
+
+void BrowserViewDatabase::AssignToSelectedItems(const std::string& attribute, int32_t propertyValue)
+{
+    if (resultsActions != nullptr) resultsActions->AssignToSelectedItems(attribute, propertyValue);
 }
 
 void BrowserViewDatabase::DragItems(const std::vector<int32_t>& items)

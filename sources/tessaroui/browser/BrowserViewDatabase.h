@@ -81,6 +81,8 @@ public:
     bool SaveItems(const std::vector<int32_t>& items) override;
     void DragItems(const std::vector<int32_t>& items) override;
     void EditItems() override;
+    bool BeginAttributeAssignment() override;
+    void AssignToSelectedItems(const std::string& attribute, int32_t propertyValue) override;
     // Editing (BrowserViewDatabaseEditing.cpp).
     void editModeChanged(bool editing) override;
     void reloadFromDatabase() override;

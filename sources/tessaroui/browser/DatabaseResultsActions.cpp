@@ -103,6 +103,30 @@ void DatabaseResultsActions::DragItems(const std::vector<int32_t>& items)
                                nullptr, nullptr);
 }
 
+bool DatabaseResultsActions::BeginAttributeAssignment()
+{
+    return !editing && selection.itemCount > 0 && IsDatabaseReady() && !IsDatabaseReadOnly();
+}
+
+void DatabaseResultsActions::AssignToSelectedItems(const std::string& attribute, int32_t propertyValue)
+{
+    if (!BeginAttributeAssignment()) return;
+    // Edits of their own, written at once: nothing else is pending outside editing.
+    selection.discardEdits();
+    if (attribute.empty()) {
+        const int32_t key = resultsDatabase().getPropertyKey(propertyValue);
+        selection.setPropertyTicked(propertyValue,
+                                    selection.propertyTick(key, propertyValue) != ItemAttributesMap::kTickAll);
+    } else {
+        selection.setAttributeTicked(attribute, selection.attributeTick(attribute) != ItemAttributesMap::kTickAll);
+    }
+    selection.commitEdits();
+    SaveItems({selection.items.begin(), selection.items.end()});
+    selection.discardEdits();
+    selection.recount();
+    tab.reloadFromDatabase();
+}
+
 void DatabaseResultsActions::EnterEditMode()
 {
     if (editing || selection.itemCount == 0)

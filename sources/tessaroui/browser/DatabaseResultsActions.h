@@ -38,6 +38,8 @@ public:
     bool SaveItems(const std::vector<int32_t>& items) override;
     void DragItems(const std::vector<int32_t>& items) override;
     void EditItems() override { EnterEditMode(); }
+    bool BeginAttributeAssignment() override;
+    void AssignToSelectedItems(const std::string& attribute, int32_t propertyValue) override;
 
     // A multi among the items loads alone; else the instruments, banks and
     // samples go to the next free slots. False when nothing loaded, and at

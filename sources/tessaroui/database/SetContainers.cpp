@@ -101,7 +101,10 @@ void SetContainersBase::rebuildClassContainers()
 {
     removeClassContainers();
     for (const OV::DB::SetDefinition& definition : classDefinitions) {
-        if (definition.isUser) continue;
+        if (definition.isUser) {
+            addUserClassContainer(definition);
+            continue;
+        }
         const bool plain = definition.kind == OV::DB::SetDefinition::kPlain ||
                            (definition.kind == OV::DB::SetDefinition::kOverProperty && definition.deriveSourceMissing);
         const bool overProperty = !plain && definition.kind == OV::DB::SetDefinition::kOverProperty;
@@ -177,19 +180,29 @@ void SetContainersBase::removeTreeContainers()
     treeIds.clear();
 }
 
+AttributesContainerBase* SetContainersBase::addUserClassContainer(const OV::DB::SetDefinition& definition)
+{
+    if (definition.kind != OV::DB::SetDefinition::kPlain) return nullptr;
+    // Keyed as the standard ones are, so that a user class keeps its id across reloads.
+    const int32_t id = reuseOrNewId(AttributesContainerIdentifier(definition.key, kSetContainerCode, 1));
+    auto* container = new AttributeClassContainer(id, definition.key, 1, 0, 0);
+    container->setDefinition(definition);
+    container->setAttributeValues(membersOfSet(definition.key));
+    registerContainer(container);
+    userClassIds.insert(id);
+    return container;
+}
+
 AttributesContainerBase* SetContainersBase::createUserClassContainer(uint32_t typeCode, const std::string& name)
 {
     std::lock_guard lock(mutex);
     if (typeCode != kSetContainerCode || !OV::DB::attributeDefinitions().addUserSet(name)) return nullptr;
+    // Its row in the database comes now: renaming looks for it.
+    OV::DB::Database::instance().findOrAddSet(name);
     for (const OV::DB::SetDefinition& definition : soundClassDefinitions()) {
-        if (!definition.isUser || definition.key != name || definition.kind != OV::DB::SetDefinition::kPlain) continue;
-        OV::DB::Database& db = OV::DB::Database::instance();
-        auto* container = new AttributeClassContainer(++lastId, db.getSetTitle(db.findOrAddSet(name)), 1, 0, 0);
-        container->setDefinition(definition);
-        registerContainer(container);
-        userClassIds.insert(container->id);
-        container->setAttributeValues(membersOfSet(name));
-        notifyListeners();
+        if (!definition.isUser || definition.key != name) continue;
+        AttributesContainerBase* container = addUserClassContainer(definition);
+        if (container != nullptr) notifyListeners();
         return container;
     }
     return nullptr;

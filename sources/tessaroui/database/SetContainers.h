@@ -65,6 +65,8 @@ private:
     void rebuildClassContainers();
     void rebuildTreeContainers();
     int32_t reuseOrNewId(const AttributesContainerIdentifier& key);
+    // A user class of the definitions, registered; null for a kind it cannot show.
+    AttributesContainerBase* addUserClassContainer(const OV::DB::SetDefinition& definition);
 
     std::map<int32_t, AttributesContainerBase*> containers;
     std::map<AttributesContainerIdentifier, int32_t> liveIds;

@@ -45,6 +45,8 @@ void BrowserResultsList::attach(OV::VUX::ControlParent* parent)
     SetFitColumn(kColumnName);
     setDefaultRowHeight(18);
     setRevealSelection(true);
+    // Results are carried onto the rack and onto the attribute lists.
+    setCellsDraggable(true);
     LoadSettings();
 }
 

@@ -37,6 +37,12 @@ public:
     virtual bool SaveItems(const std::vector<int32_t>& items) = 0;
     virtual void DragItems(const std::vector<int32_t>& items) = 0;
     virtual void EditItems() = 0;
+    // Results dragged onto an attribute list: whether the selected ones may
+    // take its values, then its value (an attribute text, or a property
+    // value's id with an empty text) given to them all, or taken from them
+    // when all carry it, into the database and their files at once.
+    virtual bool BeginAttributeAssignment() = 0;
+    virtual void AssignToSelectedItems(const std::string& attribute, int32_t propertyValue) = 0;
 };
 
 // The owner's query, run again in a new order.

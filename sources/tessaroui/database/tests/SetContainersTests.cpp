@@ -70,6 +70,42 @@ TEST_F(SetContainersOverSounds, TheStandardContainersAndTheClassesKeepTheirIdsAc
         EXPECT_NE(registry.getContainer(id), nullptr) << "reloads never remove the standard containers";
 }
 
+// A user class made in the registry comes back, with its id and members,
+// from every reload, and a fresh registry (the next start) builds it from
+// the stored definitions; a second class of the same name is refused.
+TEST_F(SetContainersOverSounds, AUserClassSurvivesReloadsAndIsBuiltAgainFromTheDefinitions)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWith());
+    registry.createStandardContainers();
+    registry.reloadFromDatabase(kInstruments, false);
+    AttributesContainerBase* moods = registry.createUserClassContainer(kSetContainerCode, "Moods");
+    ASSERT_NE(moods, nullptr);
+    EXPECT_EQ(registry.createUserClassContainer(kSetContainerCode, "Moods"), nullptr);
+    EXPECT_EQ(registry.createUserClassContainer(kSetContainerCode, ""), nullptr);
+    const int32_t id = moods->id;
+    EXPECT_EQ(registry.getUserClassIds(), (std::set<int32_t>{id}));
+    ASSERT_TRUE(registry.addToUserClass(moods, "Warm"));
+    EXPECT_FALSE(registry.addToUserClass(moods, "Warm")) << "already a member";
+    EXPECT_EQ(moods->identifier().userClass, 1);
+    EXPECT_EQ(registry.getClassIds().count(id), 0u) << "the standard classes hold no user class";
+
+    for (const VocabularySelection& kind : {kSamples, kInstruments}) {
+        registry.reloadFromDatabase(kind, false);
+        EXPECT_EQ(registry.getContainerId({"Moods", kSetContainerCode, 1}), id);
+        auto* again = dynamic_cast<AttributeClassContainer*>(registry.getContainer(id));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->shownValues, (Names{"Warm"}));
+    }
+    Registry next;
+    next.createStandardContainers();
+    next.reloadFromDatabase(kInstruments, false);
+    ASSERT_EQ(next.getUserClassIds().size(), 1u);
+    auto* stored = dynamic_cast<AttributeClassContainer*>(next.getContainer(*next.getUserClassIds().begin()));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getDisplayName(), "Moods");
+    EXPECT_EQ(stored->shownValues, (Names{"Warm"}));
+}
+
 TEST_F(SetContainersOverSounds, TheTreeShowsItsLevelsAndTheirChildrenAndTheVendorsAreTheItemsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWith());

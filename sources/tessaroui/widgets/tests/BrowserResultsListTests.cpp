@@ -36,6 +36,8 @@ struct RecordingOwner : BRWS::BrowserResultsActions, BRWS::BrowserDBQueryResult,
     bool SaveItems(const std::vector<int32_t>&) override { return true; }
     void DragItems(const std::vector<int32_t>& items) override { drags.push_back(items); }
     void EditItems() override {}
+    bool BeginAttributeAssignment() override { return false; }
+    void AssignToSelectedItems(const std::string&, int32_t) override {}
     void SetOrdering(const DB::QueryOrdering& ordering) override { orderings.push_back(ordering); }
     void setItems(const std::vector<int32_t>& items) override { told.push_back(items); }
     void clear() override { ++cleared; }
