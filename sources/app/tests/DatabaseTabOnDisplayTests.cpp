@@ -63,6 +63,8 @@ constexpr Spot VendorRow(int row) { return {8 + 232 + 40, kFirstRowY + kRowPitch
 constexpr Spot kAddColumnSwitch{8 + 232 + 9, kBrowserTop + 61 + 9};
 // Below the results' header, 19 pixels apart.
 constexpr Spot ResultRow(int row) { return {60, kBrowserTop + 306 + 19 * row}; }
+// The instruments' results stand sorted by name: Drawbar first.
+constexpr Spot kDrawbarRow = ResultRow(0);
 // The column menu's third entry, below the switch.
 constexpr Spot kVendorEntry{276, kBrowserTop + 59 + 67};
 // Below a separator, the fourth entry: the user's own class.
@@ -293,7 +295,7 @@ TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
 {
     // The press chooses the row it carries.
     const auto carryDrawbarTo = [&](Spot target) {
-        const Spot from = ResultRow(2);
+        const Spot from = kDrawbarRow;
         PointTo(from.x, from.y);
         Xdo({"mousedown", "1"});
         // Along the row first: the drag begins inside the list.
@@ -331,7 +333,7 @@ TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
 
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
-    ASSERT_NO_FATAL_FAILURE(Click(ResultRow(2)));
+    ASSERT_NO_FATAL_FAILURE(Click(kDrawbarRow));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results-drawbar"));
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     carryDrawbarTo(TypeRow(0));
