@@ -4,15 +4,19 @@
 enable_language(ASM)
 
 # The bytes of `file` as the symbols <symbol>_begin and <symbol>_end; appends to
-# the caller's `assembly` and `declarations`.
-macro(tessaro_incbin_symbol name index file symbolVar)
-  set(${symbolVar} "${name}_${index}")
+# the caller's `assembly` and `declarations`. The symbol is named after the
+# resource (`label`) and sized, so that a map of the program's resident pages
+# (bench/peak-memory --tables) names the resources it holds.
+macro(tessaro_incbin_symbol name label file symbolVar)
+  set(${symbolVar} "${name}_${label}")
   string(MAKE_C_IDENTIFIER "${${symbolVar}}" ${symbolVar})
   string(APPEND assembly
     "    .balign 16\n"
-    "    .globl ${${symbolVar}}_begin\n    .hidden ${${symbolVar}}_begin\n${${symbolVar}}_begin:\n"
+    "    .globl ${${symbolVar}}_begin\n    .hidden ${${symbolVar}}_begin\n"
+    "    .type ${${symbolVar}}_begin, @object\n${${symbolVar}}_begin:\n"
     "    .incbin \"${file}\"\n"
-    "    .globl ${${symbolVar}}_end\n    .hidden ${${symbolVar}}_end\n${${symbolVar}}_end:\n")
+    "    .globl ${${symbolVar}}_end\n    .hidden ${${symbolVar}}_end\n${${symbolVar}}_end:\n"
+    "    .size ${${symbolVar}}_begin, ${${symbolVar}}_end - ${${symbolVar}}_begin\n")
   string(APPEND declarations
     "extern const unsigned char ${${symbolVar}}_begin[];\nextern const unsigned char ${${symbolVar}}_end[];\n")
 endmacro()
@@ -55,7 +59,7 @@ function(tessaro_embedded_resources name)
       message(FATAL_ERROR "tessaro_embedded_resources(${name}): ${file} does not exist")
     endif()
     list(APPEND files "${file}")
-    tessaro_incbin_symbol(${name} ${index} "${file}" symbol)
+    tessaro_incbin_symbol(${name} "${type}_${id}" "${file}" symbol)
     string(APPEND table "    {\"${type}\", ${id}, ${symbol}_begin, ${symbol}_end},\n")
   endforeach()
 
@@ -130,7 +134,7 @@ function(tessaro_embedded_catalogues name)
       COMMAND ${TESSARO_MSGFMT} --check-format --output-file=${compiled} ${source}
       DEPENDS ${source} COMMENT "Compiling the catalogue ${resource}" VERBATIM)
     list(APPEND files ${compiled})
-    tessaro_incbin_symbol(${name} ${index} "${compiled}" symbol)
+    tessaro_incbin_symbol(${name} "${resource}" "${compiled}" symbol)
     string(APPEND table "    {\"${resource}\", ${symbol}_begin, ${symbol}_end},\n")
   endforeach()
 

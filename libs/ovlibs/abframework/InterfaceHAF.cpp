@@ -29,7 +29,6 @@ InterfaceHAF::InterfaceHAF(uint32_t inputs, uint32_t outputs)
     : InterfaceBase(int32_t(inputs), int32_t(outputs)),
       currentDevice_(std::make_unique<LockedAudioDevice>(&audioDeviceLock_)),
       midiClock_(std::make_shared<MasterClockMidi>(this, 120.0f)),
-      linkClock_(std::make_shared<MasterClockLink>(this, 120.0f)),
       midiInQueue_(std::make_unique<MidiEventQueue>()),
       midiOutQueue_(std::make_unique<MidiEventQueue>()),
       midiDeferredQueue_(std::make_unique<MidiEventQueue>()),
@@ -46,6 +45,16 @@ InterfaceHAF::InterfaceHAF(uint32_t inputs, uint32_t outputs)
     outputMap_.assign(outputs, -1);
     setClipOutputs(true);
     deviceBuffersExternal_ = true;
+}
+
+std::shared_ptr<MasterClockLink> InterfaceHAF::getLinkClock()
+{
+    if (linkClock_ == nullptr) {
+        linkClock_ = std::make_shared<MasterClockLink>(this, 120.0f);
+        // What the last configuration change told the device's clocks.
+        linkClock_->setOutputLatencyUs(int64_t(outputLatencyUs_));
+    }
+    return linkClock_;
 }
 
 InterfaceHAF::~InterfaceHAF()

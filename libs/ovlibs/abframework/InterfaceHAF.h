@@ -120,9 +120,11 @@ public:
     std::unique_lock<AB::BufferLock> tryProcessingLock() { return std::unique_lock(lock_, std::try_to_lock); }
     // Any thread but the audio thread: makes `clock` current between two buffers, carrying the transport over.
     void handOverMasterClock(std::shared_ptr<MasterClock> clock);
-    // The Link clock made with the interface (120 BPM, its session off the
-    // network until enabled); not current until handed over.
-    std::shared_ptr<MasterClockLink> getLinkClock() const { return linkClock_; }
+    // The Link clock (120 BPM, its session off the network until enabled),
+    // made on the first call: its session starts threads of its own, which a
+    // program that never follows Link does without. Not current until handed
+    // over. UI thread.
+    std::shared_ptr<MasterClockLink> getLinkClock();
 
     // --- Device control (UI thread).
     bool selectAudioDevice(HAF::AudioDevice* device, bool start);

@@ -12,6 +12,10 @@ struct RegularAllocator::Block {
     Block* previousWithFree;
     // A free node's link holds the next free node of its block.
     std::byte* freeHead;
+    // The nodes never taken yet, from `uncarved` to the block's end: handed
+    // out in turn once the free list is empty, so a block's pages become
+    // resident as its nodes are used, not all when it is made.
+    std::byte* uncarved;
     size_t used;
     size_t count;
 };
@@ -46,7 +50,12 @@ void* RegularAllocator::allocate()
     Block* block = withFreeHead_ != nullptr ? withFreeHead_ : addBlock();
     if (block == nullptr) throw std::bad_alloc();
     std::byte* object = block->freeHead;
-    block->freeHead = static_cast<std::byte*>(nodeLink(object));
+    if (object != nullptr) {
+        block->freeHead = static_cast<std::byte*>(nodeLink(object));
+    } else {
+        object = block->uncarved;
+        block->uncarved += nodeSize_;
+    }
     nodeLink(object) = block;
     if (++block->used == block->count) unlinkWithFree(block);
     return object;
@@ -103,22 +112,16 @@ RegularAllocator::Block* RegularAllocator::addBlock()
     auto* memory = static_cast<std::byte*>(::operator new[](bytes, std::nothrow));
     if (memory == nullptr) return nullptr;
 
-    auto* block = new (memory) Block{newestBlock_, nullptr, nullptr, nullptr, nullptr, 0, count};
+    // The first node's object sits objectOffset_ past the header (rounded up
+    // to 32 for aligned nodes).
+    const auto base = reinterpret_cast<uintptr_t>(memory + sizeof(Block));
+    const uintptr_t firstNode = (flags_ & kAlignTo32) != 0 ? (base + 31) & ~uintptr_t(31) : base;
+    auto* first = reinterpret_cast<std::byte*>(firstNode) + objectOffset_;
+    auto* block = new (memory) Block{newestBlock_, nullptr, nullptr, nullptr, nullptr, first, 0, count};
     if (newestBlock_ != nullptr) newestBlock_->previous = block;
     newestBlock_ = block;
     if (firstBlock_ == nullptr) firstBlock_ = block;
     linkWithFree(block);
-
-    // The first node's object sits objectOffset_ past the header (rounded up
-    // to 32 for aligned nodes); the free list runs from the last node down.
-    const auto base = reinterpret_cast<uintptr_t>(memory + sizeof(Block));
-    const uintptr_t firstNode = (flags_ & kAlignTo32) != 0 ? (base + 31) & ~uintptr_t(31) : base;
-    auto* first = reinterpret_cast<std::byte*>(firstNode) + objectOffset_;
-    for (size_t i = 0; i < count; ++i) {
-        std::byte* object = first + i * nodeSize_;
-        nodeLink(object) = block->freeHead;
-        block->freeHead = object;
-    }
 
     totalBytes_ += bytes;
     ++blockCount_;

@@ -112,6 +112,22 @@ TEST_F(StandAloneInterfaceTest, ConfigurationChangesGiveTheLinkClockTheOutputLat
     EXPECT_TRUE(link->isHostTimeFilterResetPending());
 }
 
+// A Link clock first asked for once the device plays is made then, with the
+// latency the device's configuration gave, and stays the one clock.
+TEST_F(StandAloneInterfaceTest, ALinkClockMadeAfterTheDeviceOpenedHasItsOutputLatency)
+{
+    TestInterface host(2, 2, {{"Alpha", {{.name = "Card", .rate = 48000, .outputLatency = 256}}}});
+    ASSERT_TRUE(host.open());
+    ASSERT_TRUE(host.selectAudioDevice(&host.device(0, 0), true));
+    deliverPostedEvents();
+
+    const std::shared_ptr<OV::AB::MasterClockLink> link = host.getLinkClock();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->getOutputLatencyUs(), 5333);
+    EXPECT_FALSE(link->getSession().isEnabled());
+    EXPECT_EQ(host.getLinkClock(), link);
+}
+
 TEST_F(StandAloneInterfaceTest, MasterDelayCompensationStaysWithinTheDialogsRange)
 {
     TestInterface host(2, 2, {});

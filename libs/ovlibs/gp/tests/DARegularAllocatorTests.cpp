@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <set>
 #include <vector>
 
@@ -79,6 +81,37 @@ TEST(DARegularAllocator, EmptiedLaterBlockIsGivenBackAndTheOldestKept)
     EXPECT_EQ(std::set<void*>(again.begin(), again.end()), std::set<void*>(first.begin(), first.end()));
     EXPECT_EQ(pool.getBlockCount(), 1u);
     for (void* object : again)
+        pool.deallocate(object);
+}
+
+// A block's pages become resident as its nodes are taken: the region nodes'
+// first block (8192 nodes), with a few nodes taken, keeps the rest of its
+// pages untouched. The block is larger than the allocator maps apart, so its
+// untouched pages are fresh ones.
+TEST(DARegularAllocator, UntakenNodesLeaveTheirPagesUntouched)
+{
+    LockedPool pool(32, 8192, 8192);
+    std::vector<void*> taken = take(pool, 4);
+    const auto page = size_t(sysconf(_SC_PAGESIZE));
+    const auto firstPage = reinterpret_cast<uintptr_t>(taken.front()) & ~uintptr_t(page - 1);
+    const size_t pages = pool.getTotalBytes() / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(firstPage), pages * page, resident.data()), 0);
+    size_t touched = 0;
+    for (const unsigned char flags : resident)
+        touched += flags & 1;
+    EXPECT_LT(touched, pages / 4) << touched << " of " << pages << " pages";
+
+    // Nodes handed back are taken again before new ones, and every node of
+    // the block comes out once before a second block is made.
+    pool.deallocate(taken[1]);
+    EXPECT_EQ(pool.allocate(), taken[1]);
+    std::set<void*> all(taken.begin(), taken.end());
+    for (size_t i = taken.size(); i < 8192; ++i)
+        all.insert(pool.allocate());
+    EXPECT_EQ(all.size(), 8192u);
+    EXPECT_EQ(pool.getBlockCount(), 1u);
+    for (void* object : all)
         pool.deallocate(object);
 }
 

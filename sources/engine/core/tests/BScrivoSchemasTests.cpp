@@ -1,4 +1,5 @@
-// Every engine builds the authoring tool's schemas and lets them go with itself.
+// An engine builds each of the authoring tool's schemas on its first read and
+// lets them go with itself.
 
 #include "EngineTestSupport.h"
 #include "engine/core/BScrivoSchemas.h"
@@ -17,18 +18,21 @@ namespace {
 
 using namespace ov::scrivo::data;
 
-TEST_F(EngineTest, BuildsTheAuthoringSchemasAndReleasesThemWithItself)
+TEST_F(EngineTest, BuildsEachAuthoringSchemaOnItsFirstReadAndReleasesThemWithItself)
 {
     const int64_t structs = ObjectCounterRegistry::instance().count<Struct>();
     {
         OV::AB::InterfaceBase host;
         auto engine = std::make_unique<BInstrument>(&host);
+        EXPECT_EQ(ObjectCounterRegistry::instance().count<Struct>(), structs);
         const auto* types = engine->Schemas().InstrumentTypes();
         ASSERT_NE(types, nullptr);
+        EXPECT_EQ(engine->Schemas().InstrumentTypes(), types);
         // Seven structure types of the instrument, forty-nine of the designer.
-        EXPECT_EQ(ObjectCounterRegistry::instance().count<Struct>(), structs + 7 + 49);
+        EXPECT_EQ(ObjectCounterRegistry::instance().count<Struct>(), structs + 7);
         const auto* designer = engine->Schemas().DesignerTypes();
         ASSERT_NE(designer, nullptr);
+        EXPECT_EQ(ObjectCounterRegistry::instance().count<Struct>(), structs + 7 + 49);
         const auto view = readVersionedJson(
             designer->uiType, {{"formatVersion", 0}, {"type", {{"name", "UI"}, {"version", 0}}}, {"value", nullptr}});
         EXPECT_EQ(asStruct(asStruct(view.object)->get("performanceView"))->getVector("controls")->size(), 0u);
