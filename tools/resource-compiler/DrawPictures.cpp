@@ -591,6 +591,17 @@ PngImage drawSliceAnchorFlag()
     return picture;
 }
 
+// Picture 95, the icon a script's waveform drags its slices out by as a MIDI
+// file: 13 × 13, a framed face with three notes of a piano roll.
+PngImage drawMidiDragIcon()
+{
+    PngImage picture = drawFramedFace(13, 13, 0xFFD8DCE0, 0xFF303438);
+    fill(picture, 3, 3, 7, 5, 0xFFFFB030);
+    fill(picture, 6, 6, 10, 8, 0xFFFFB030);
+    fill(picture, 3, 9, 9, 11, 0xFFFFB030);
+    return picture;
+}
+
 // Picture 22, a library box without a picture of its own: a dark face with
 // a lighter top edge, its edges kept and its middle stretched.
 PngImage drawLibraryBox()
@@ -748,6 +759,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-468.png", drawGroupIcon(true)) &&
            testing_support::writePng(folder + "/PICTURE-469.png", drawGroupIcon(false)) &&
            testing_support::writePng(folder + "/PICTURE-815.png", drawSliceAnchorFlag()) &&
+           testing_support::writePng(folder + "/PICTURE-95.png", drawMidiDragIcon()) &&
            testing_support::writePng(folder + "/PICTURE-22.png", drawLibraryBox()) &&
            testing_support::writePng(folder + "/PICTURE-40.png", drawLibraryIcons()) &&
            testing_support::writePng(folder + "/PICTURE-127.png", drawInfoIcon(127)) &&

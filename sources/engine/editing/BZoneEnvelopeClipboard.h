@@ -1,13 +1,12 @@
 #pragma once
 // The engine's envelope clipboard: one zone envelope and where it was copied
-// from; and the envelope editor's working copy of the envelope it edits.
+// from (copied ranges go to the system clipboard); and the envelope editor's
+// working copy of the envelope it edits.
 // Both live on the editing thread; the audio thread never sees them.
 
 #include "engine/patch/BZoneLevelEnv.h"
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 class BProgram;
 
@@ -18,10 +17,6 @@ public:
     bool Copy(const BZoneLevelEnv& source, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
 
     const BZoneLevelEnv& GetEnvelope() const { return envelope_; }
-    // The points of a copied range of an envelope (at their own positions);
-    // empty until a range was copied.
-    void SetRangePoints(std::vector<BZoneEnvPoint> points) { rangePoints_ = std::move(points); }
-    const std::vector<BZoneEnvPoint>& GetRangePoints() const { return rangePoints_; }
     // -1 each until something was copied.
     int32_t GetProgramIndex() const { return programIndex_; }
     int32_t GetZoneIndex() const { return zoneIndex_; }
@@ -29,7 +24,6 @@ public:
 
 private:
     BZoneLevelEnv envelope_;
-    std::vector<BZoneEnvPoint> rangePoints_;
     int32_t programIndex_ = -1;
     int32_t zoneIndex_ = -1;
     int32_t envelopeIndex_ = -1;

@@ -14,11 +14,13 @@
 #include "engine/patch/ZonePositions.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/sync/BAudioTaskQueue.h"
+#include "platform/Clipboard.h"
 
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace zone_envelope_edits {
@@ -592,6 +594,36 @@ bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, i
            envelope_edits::IsTaken(*t.envelope);
 }
 
+std::vector<uint8_t> EncodeZoneEnvelopePoints(const std::vector<BZoneEnvPoint>& points)
+{
+    static_assert(std::endian::native == std::endian::little, "the clipboard's points are little-endian");
+    std::vector<uint8_t> bytes(points.size() * sizeof(BZoneEnvPoint));
+    for (size_t i = 0; i < points.size(); ++i) {
+        uint8_t* record = bytes.data() + i * sizeof(BZoneEnvPoint);
+        std::memcpy(record, &points[i].position, 4);
+        std::memcpy(record + 4, &points[i].value, 4);
+        std::memcpy(record + 8, &points[i].curve, 4);
+    }
+    return bytes;
+}
+
+std::vector<BZoneEnvPoint> DecodeZoneEnvelopePoints(const std::vector<uint8_t>& bytes)
+{
+    std::vector<BZoneEnvPoint> points(bytes.size() / sizeof(BZoneEnvPoint));
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint8_t* record = bytes.data() + i * sizeof(BZoneEnvPoint);
+        std::memcpy(&points[i].position, record, 4);
+        std::memcpy(&points[i].value, record + 4, 4);
+        std::memcpy(&points[i].curve, record + 8, 4);
+        // Another program's bytes: levels and curves kept in range, in frame order.
+        points[i].value = std::isfinite(points[i].value) ? std::clamp(points[i].value, -1.0f, 1.0f) : 0.0f;
+        points[i].curve = std::isfinite(points[i].curve) ? std::clamp(points[i].curve, -1.0f, 1.0f) : 0.0f;
+    }
+    std::stable_sort(points.begin(), points.end(),
+                     [](const BZoneEnvPoint& a, const BZoneEnvPoint& b) { return a.position < b.position; });
+    return points;
+}
+
 bool CopyZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
 {
     envelope_edits::Target t;
@@ -609,7 +641,8 @@ bool CopyZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIn
         range.insert(range.begin(), BZoneEnvPoint{int32_t(start), t.envelope->GetValue(double(start)), 0.0f});
     if (range.back().position < end - BZoneLevelEnv::kMinPointGap && end <= INT32_MAX)
         range.push_back(BZoneEnvPoint{int32_t(end), t.envelope->GetValue(double(end)), 0.0f});
-    engine.GetZoneEnvelopeClipboard().SetRangePoints(std::move(range));
+    const std::vector<uint8_t> bytes = EncodeZoneEnvelopePoints(range);
+    platform::clipboard::setData(kZoneEnvelopeClipboardFormat, bytes.data(), bytes.size());
     return true;
 }
 
@@ -637,7 +670,9 @@ bool CutZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneInd
 bool PasteZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
 {
     envelope_edits::Target t;
-    const std::vector<BZoneEnvPoint>& pasted = engine.GetZoneEnvelopeClipboard().GetRangePoints();
+    std::vector<uint8_t> bytes;
+    platform::clipboard::getData(kZoneEnvelopeClipboardFormat, bytes);
+    const std::vector<BZoneEnvPoint> pasted = DecodeZoneEnvelopePoints(bytes);
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ||
         !envelope_edits::IsTaken(*t.envelope) || t.zone->GetSample() == nullptr || pasted.empty())
         return false;

@@ -8,8 +8,10 @@
 // changes nothing.
 
 #include <cstdint>
+#include <vector>
 
 class BEngine;
+struct BZoneEnvPoint;
 
 namespace zone_envelope {
 inline constexpr int32_t kVolume = 0;
@@ -92,15 +94,25 @@ int32_t PurgeZoneEnvelopeModulators(BEngine& engine, int32_t programIndex, int32
 // The envelope slot is bound and has points.
 bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
 
+// Copied envelope points on the system clipboard, so another running copy of
+// the program pastes them too: 12 bytes a point (int32 frame, float level,
+// float curve, little-endian), no header; bytes past the last whole point are
+// ignored. Decoded points come in frame order, with levels and curves in
+// -1..1 (0 for one that is not a number).
+inline constexpr const char* kZoneEnvelopeClipboardFormat = "tessaro.zenvs";
+std::vector<uint8_t> EncodeZoneEnvelopePoints(const std::vector<BZoneEnvPoint>& points);
+std::vector<BZoneEnvPoint> DecodeZoneEnvelopePoints(const std::vector<uint8_t>& bytes);
+
 // The points inside the zone's selection, with the envelope's values at the
-// selection's edges, to the engine's envelope clipboard. False (clipboard
-// kept) without a selection or an envelope in the slot.
+// selection's edges, to the system clipboard. False (clipboard kept) without
+// a selection or an envelope in the slot.
 bool CopyZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
 // Copied, then removed from the envelope (point 0 stays).
 bool CutZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
 // The clipboard's points from the selection's start (the cursor without a
 // selection): points of the envelope between the first and last pasted one
-// go, and none stays at or past the sample's end. False when nothing changed.
+// go, and none stays at or past the sample's end. False when nothing changed,
+// the clipboard holding no envelope points included.
 bool PasteZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
 
 // The grid's slices each held at a random level in -1..1: two points per

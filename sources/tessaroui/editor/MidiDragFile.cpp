@@ -1,5 +1,10 @@
 #include "tessaroui/editor/MidiDragFile.h"
 
+#include "engine/core/BEngineZoneOperations.h"
+#include "engine/editing/MidiExports.h"
+#include "engine/face/BEngineOperations.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
 #include "formats/files/BPath.h"
 #include "gp/TextEncoding.h"
 #include "platform/KnownFolders.h"
@@ -40,6 +45,24 @@ std::filesystem::path Folder()
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return folder;
+}
+
+bool WriteZoneSlices(BEngineOperations& engine, int32_t programIndex, int32_t zoneIndex,
+                     const std::filesystem::path& path, const std::string& trackName,
+                     const std::vector<int16_t>& keys)
+{
+    int32_t numerator = 4;
+    int32_t denominator = 4;
+    if (engine.ZoneOperations().GetZoneTimeSignature(programIndex, zoneIndex, numerator, denominator) != 0)
+        numerator = denominator = 4;
+    // The zone may have gone while a question waited.
+    const BProgram* program = engine.IsProgramSlotUsed(programIndex) ? engine.GetProgram(programIndex) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr) return false;
+    float tempo = zone->fileTempo;
+    if (!(tempo > 0.0f)) engine.ZoneOperations().GetZoneTempo(programIndex, zoneIndex, tempo);
+    return ExportZoneSlicesAsMidi(*engine.GetOwnerEngine(), programIndex, zoneIndex, BPath::FromFileSystemPath(path),
+                                  trackName, keys, numerator, denominator, 0.0f, tempo) > 0.0;
 }
 
 void OfferForDrop(const std::filesystem::path& file)

@@ -2,14 +2,12 @@
 
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
-#include "engine/editing/MidiExports.h"
 #include "engine/editing/ZoneSliceEdits.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BAppSettings.h"
-#include "formats/files/BPath.h"
 #include "formats/patch/ZoneSliceMapping.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/editor/LoopEditSubForm.h"
@@ -177,25 +175,6 @@ bool SETempoSync::findSliceKeys(std::vector<int16_t>& keys)
     return false;
 }
 
-bool SETempoSync::writeSliceFile(const std::filesystem::path& path, const std::string& name,
-                                 const std::vector<int16_t>& keys)
-{
-    BEngineOperations& e = *owner_->GetEngine();
-    const int32_t programIndex = owner_->GetProgramIndex();
-    const int32_t zoneIndex = owner_->program() != nullptr ? owner_->program()->selectedZoneIndex : -1;
-    int32_t numerator = 4;
-    int32_t denominator = 4;
-    if (e.ZoneOperations().GetZoneTimeSignature(programIndex, zoneIndex, numerator, denominator) != 0)
-        numerator = denominator = 4;
-    // The zone may have gone while a question waited.
-    const BZone* zone = owner_->program() != nullptr ? owner_->program()->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr) return false;
-    float tempo = zone->fileTempo;
-    if (!(tempo > 0.0f)) e.ZoneOperations().GetZoneTempo(programIndex, zoneIndex, tempo);
-    return ExportZoneSlicesAsMidi(*e.GetOwnerEngine(), programIndex, zoneIndex, BPath::FromFileSystemPath(path), name,
-                                  keys, numerator, denominator, 0.0f, tempo) > 0.0;
-}
-
 std::filesystem::path SETempoSync::DragMidiToHost()
 {
     BEngineOperations* e = owner_ != nullptr ? owner_->GetEngine() : nullptr;
@@ -231,7 +210,7 @@ std::filesystem::path SETempoSync::DragMidiToHost()
                                      OV::GP::kButtonsYesNo, OV::GP::kButtonNo) != OV::GP::kButtonYes)
             return {};
     }
-    if (!writeSliceFile(path, name, keys)) return {};
+    if (!midi_drag_file::WriteZoneSlices(*e, owner_->GetProgramIndex(), zoneIndex, path, name, keys)) return {};
     midi_drag_file::OfferForDrop(path);
     // The mapping holds the slot's edit lock itself, for its own edit only.
     if (MapSlicesToKeys(*e->GetOwnerEngine(), owner_->GetProgramIndex(), zoneIndex, float(fadeMs(*this)), keys) == 0)

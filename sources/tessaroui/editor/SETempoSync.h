@@ -59,7 +59,6 @@ private:
     // One key a slice into `keys`; false (a question or message said why)
     // when there is no room for them.
     bool findSliceKeys(std::vector<int16_t>& keys);
-    bool writeSliceFile(const std::filesystem::path& path, const std::string& name, const std::vector<int16_t>& keys);
 
     int32_t bars_ = 0;
     int32_t beats_ = 0;

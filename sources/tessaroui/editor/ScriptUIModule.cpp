@@ -4,11 +4,15 @@
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
 #include "tessaroui/panels/DynamicFontPool.h"
 #include "tessaroui/panels/DynamicPictureRegistry.h"
 #include "tessaroui/browser/QLFoldersForm.h"
+#include "tessaroui/editor/MidiDragFile.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ScriptButton.h"
@@ -1371,6 +1375,10 @@ bool ScriptUIModule::onWaveFormEvent(const Widget& w, const void* data)
     if (engine == nullptr || notice == nullptr)
         return false;
     const auto* display = static_cast<const ScriptWaveFormDisplay*>(w.control);
+    if (notice->event == SmoothWFDisplay::kMidiDragNotice) {
+        dragWaveFormMidi(*display);
+        return true;
+    }
     for (int32_t slice = 0; slice < SmoothWFDisplay::kTableSize; ++slice)
         engine->SetScriptControlValue(programIndex_, scriptSlot_, kWaveForm, w.index,
                                       int32_t(double(display->GetTableValue(slice)) * 1000000.0), slice);
@@ -1378,6 +1386,31 @@ bool ScriptUIModule::onWaveFormEvent(const Widget& w, const void* data)
                                   SmoothWFDisplay::kTableSize);
     queueCallback(kWaveForm, w.index, 0, 0, true);
     return true;
+}
+
+void ScriptUIModule::dragWaveFormMidi(const SmoothWFDisplay& display)
+{
+    BEngineOperations* engine = GetEngine();
+    BPanelQueries::ZoneDisplayInfo info;
+    if (engine == nullptr || !engine->PanelQueries().GetZoneDisplayInfo(programIndex_, display.GetZoneId(), info))
+        return;
+    std::string sampleName;
+    {
+        BProcessingLocks::SlotGuard guard(engine->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex_));
+        const BProgram* program = engine->GetProgram(programIndex_);
+        const BZone* zone = program != nullptr ? program->GetZone(info.zoneIndex) : nullptr;
+        if (zone == nullptr || zone->GetSample() == nullptr) return;
+        sampleName = zone->GetSample()->path.GetBaseName();
+    }
+    const std::filesystem::path folder = midi_drag_file::Folder();
+    if (folder.empty()) return;
+    const std::string name = midi_drag_file::FileNameOf(sampleName, "midi");
+    const std::filesystem::path path = folder / (name + ".mid");
+    std::vector<int16_t> keys;
+    for (size_t slice = 0; slice < info.regions.size(); ++slice)
+        keys.push_back(int16_t(std::clamp<int64_t>(display.GetMidiDragStartNote() + int64_t(slice), 0, 127)));
+    if (midi_drag_file::WriteZoneSlices(*engine, programIndex_, info.zoneIndex, path, name, keys))
+        midi_drag_file::OfferForDrop(path);
 }
 
 bool ScriptUIModule::onTableEvent(const Widget& w, const void* data)

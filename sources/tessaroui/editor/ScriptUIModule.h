@@ -20,6 +20,7 @@
 #include <vector>
 
 class BParScript;
+class SmoothWFDisplay;
 
 namespace OV::VUX {
 class Control;
@@ -219,6 +220,9 @@ private:
     void refreshWaveForm(const Widget& widget);
     void refreshWaveTable(const Widget& widget);
     bool onWaveFormEvent(const Widget& widget, const void* data);
+    // The zone's slices as notes from the script's start note, in a MIDI file
+    // named after the zone's sample, dragged out for another program.
+    void dragWaveFormMidi(const SmoothWFDisplay& display);
     void refreshXYPad(const Widget& widget);
     void refreshMouseArea(const Widget& widget);
     void refreshLevelMeter(const Widget& widget);

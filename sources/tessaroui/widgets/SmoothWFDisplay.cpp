@@ -108,6 +108,32 @@ int32_t SmoothWFDisplay::BoundaryX(const BPanelQueries::ZoneDisplayInfo& info, s
     return int32_t(double(info.regions[i]) * scale);
 }
 
+OV::GP::Rect SmoothWFDisplay::MidiDragRect() const
+{
+    return {rect_.right - kMidiDragIconSize, rect_.top, rect_.right, rect_.top + kMidiDragIconSize};
+}
+
+bool SmoothWFDisplay::showsMidiDrag() const
+{
+    // A control smaller than the icon has no room for it.
+    return (displayFlags_ & (kSlices | kMidiDrag)) == (kSlices | kMidiDrag) && rect_.width() >= kMidiDragIconSize &&
+           rect_.height() >= kMidiDragIconSize;
+}
+
+void SmoothWFDisplay::attach(OV::VUX::ControlParent* parent)
+{
+    Control::attach(parent);
+    OV::VUX::PictureManager* pictures = parent != nullptr ? parent->getPictureManager() : nullptr;
+    if (pictures != nullptr && midiDragPicture_.get() == nullptr) midiDragPicture_.resolve(pictures);
+}
+
+void SmoothWFDisplay::detach()
+{
+    midiDragPicture_.release();
+    midiDragArmed_ = false;
+    Control::detach();
+}
+
 int32_t SmoothWFDisplay::CursorX() const
 {
     BPanelQueries::ZoneDisplayInfo info;
@@ -125,6 +151,9 @@ void SmoothWFDisplay::draw(OV::UIA::Picture& picture)
     if ((displayFlags_ & (kSlices | kTable)) == (kSlices | kTable)) drawTable(picture, info);
     if ((displayFlags_ & kSlices) != 0) drawSliceMarkers(picture, info);
     if (const int32_t x = CursorX(); x >= 0) picture.drawVLine(x, rect_.top, rect_.height(), cursorColour_);
+    const OV::UIA::Picture* icon = midiDragPicture_.get();
+    if (showsMidiDrag() && icon != nullptr)
+        OV::UIA::Picture::copyPicture(picture, MidiDragRect().left, rect_.top, *icon, 0);
 }
 
 void SmoothWFDisplay::drawDensity(OV::UIA::Picture& picture, const BPanelQueries::ZoneDisplayInfo& info)
@@ -210,8 +239,17 @@ void SmoothWFDisplay::notifyValue(int32_t event, void* record)
 
 bool SmoothWFDisplay::onPress(const OV::UIA::MouseButtonRecord& mouse, void* record)
 {
+    if ((displayFlags_ & kSlices) == 0) return false;
+    const OV::GP::Rect icon = MidiDragRect();
+    if (showsMidiDrag() && mouse.x >= icon.left && mouse.x < icon.right && mouse.y >= icon.top &&
+        mouse.y < icon.bottom) {
+        // The drag starts with the first move, so a click alone writes nothing.
+        midiDragArmed_ = true;
+        captureMouse();
+        return true;
+    }
     BPanelQueries::ZoneDisplayInfo info;
-    if ((displayFlags_ & kSlices) == 0 || (displayFlags_ & kTable) == 0 || !readZone(info)) return false;
+    if ((displayFlags_ & kTable) == 0 || !readZone(info)) return false;
     pressY_ = mouse.y;
     const int32_t index = indexAt(info, mouse.x);
     if (index < 0 || index >= kTableSize) {
@@ -244,6 +282,7 @@ bool SmoothWFDisplay::onEvent(int32_t event, void* record, intptr_t extra)
     if (Control::onEvent(event, record, extra)) return true;
     if (event == OV::VUX::ToolkitEvent::kCaptureLost) {
         selectedIndex_ = -1;
+        midiDragArmed_ = false;
         return true;
     }
     if (record == nullptr) return false;
@@ -251,12 +290,21 @@ bool SmoothWFDisplay::onEvent(int32_t event, void* record, intptr_t extra)
         const auto& mouse = *static_cast<const MouseButtonRecord*>(record);
         if (mouse.button != kLeftButton) return false;
         if (mouse.click == kButtonUp) {
-            const bool held = selectedIndex_ >= 0;
+            const bool held = selectedIndex_ >= 0 || midiDragArmed_;
+            midiDragArmed_ = false;
             selectedIndex_ = -1;
             releaseMouse();
             return held;
         }
         return onPress(mouse, record);
+    }
+    if (event == WindowEvent::kMouseMove && midiDragArmed_) {
+        midiDragArmed_ = false;
+        // The drag takes the pointer from here.
+        releaseMouse();
+        WaveTableNotice notice{kMidiDragNotice, record, -1, 0.0f};
+        notifyListeners(OV::VUX::ControlNotice::kValueChanged, &notice, false);
+        return true;
     }
     if (event == WindowEvent::kMouseMove && selectedIndex_ >= 0) {
         onDrag(*static_cast<const MouseMoveRecord*>(record), record);

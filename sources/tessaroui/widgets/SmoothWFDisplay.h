@@ -1,12 +1,15 @@
 #pragma once
 // A zone's sample drawn as a density picture (how often the signal passes
 // each pixel), with the zone's slice markers, a bar per slice whose value
-// the user drags, and a play cursor. The zone is named by its id; each use
-// looks it up afresh, so a zone removed meanwhile shows only the background.
+// the user drags, a play cursor, and an icon that drags the slices out as a
+// MIDI file. The zone is named by its id; each use looks it up afresh, so a
+// zone removed meanwhile shows only the background.
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/face/BPanelQueries.h"
 #include "vux/core/src/controls/Control.h"
+#include "vux/resource/PictureManager.h"
+#include "vux/resource/ResourceRef.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +21,9 @@ struct MouseMoveRecord;
 }
 
 // The payload of the display's value notice: the press (1000) or drag
-// (1002) that set table value `index` to `value`.
+// (1002) that set table value `index` to `value`; or, with the event
+// kMidiDragNotice (index -1), the pointer moving off the pressed MIDI icon,
+// for the owner to drag the slices out.
 struct WaveTableNotice {
     int32_t event = 0;
     void* record = nullptr;
@@ -31,10 +36,19 @@ public:
     enum Flags : int32_t { kSlices = 1, kTable = 2, kBipolar = 4, kMidiDrag = 8 };
     static constexpr int32_t kTableSize = 256;
     static constexpr uint32_t kTableLineColour = 0xFFFFFFFF;
+    static constexpr uint32_t kMidiDragPictureId = 95;
+    static constexpr int32_t kMidiDragIconSize = 13;
+    static constexpr int32_t kMidiDragNotice = 2000;
 
-    SmoothWFDisplay() { setTypeName("SmoothWFDisplay"); }
+    SmoothWFDisplay()
+    {
+        setTypeName("SmoothWFDisplay");
+        midiDragPicture_.setId(kMidiDragPictureId);
+    }
 
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void attach(OV::VUX::ControlParent* parent) override;
+    void detach() override;
     void draw(OV::UIA::Picture& picture) override;
     bool isTransparent() const override { return true; }
 
@@ -45,6 +59,9 @@ public:
     void SetTableValue(int32_t index, float value);
     float GetTableValue(int32_t index) const { return tableValues_[size_t(index)]; }
     void SetMidiDragStartNote(int32_t note) { midiDragStartNote_ = note; }
+    int32_t GetMidiDragStartNote() const { return midiDragStartNote_; }
+    // The MIDI icon's square at the top-right corner (with kSlices and kMidiDrag).
+    OV::GP::Rect MidiDragRect() const;
     void SetWaveColour(uint32_t rgb);
     void SetBackgroundColour(uint32_t argb);
     void SetCursorColour(uint32_t rgb);
@@ -63,6 +80,7 @@ public:
 
 private:
     bool readZone(BPanelQueries::ZoneDisplayInfo& info) const;
+    bool showsMidiDrag() const;
     // Region boundary i's x from the control's left.
     static int32_t BoundaryX(const BPanelQueries::ZoneDisplayInfo& info, size_t i, double scale);
     int32_t indexAt(const BPanelQueries::ZoneDisplayInfo& info, int32_t x) const;
@@ -85,6 +103,8 @@ private:
     int32_t pressY_ = 0;
     float valueAtPress_ = 0.0f;
     int32_t midiDragStartNote_ = 60;
+    bool midiDragArmed_ = false;
+    OV::VUX::DETAIL::ResourceRef<OV::UIA::Picture, OV::VUX::PictureManager> midiDragPicture_;
     struct DensityCache {
         int32_t zoneIndex = -1;
         int32_t width = 0;

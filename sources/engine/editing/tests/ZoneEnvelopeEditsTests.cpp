@@ -13,6 +13,7 @@
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
+#include "platform/Clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -342,12 +343,18 @@ TEST_F(ZoneEnvelopeEdits, ARangeIsCopiedCutAndPastedWithItsEdges)
     for (const int32_t position : {1000, 2000, 3000, 4000})
         AddZoneEnvelopePoint(Engine(), 0, 0, 0, position, position / 4000.0f, false);
     BZone& zone = *program_->GetZone(0);
+    platform::clipboard::clear(kZoneEnvelopeClipboardFormat);
+    program_->GetZone(1)->editCursor = 100;
+    EXPECT_FALSE(PasteZoneEnvelope(Engine(), 0, 1, 0)) << "nothing copied";
     EXPECT_FALSE(CopyZoneEnvelopeRange(Engine(), 0, 0, 0)) << "no selection";
     EXPECT_FALSE(CopyZoneEnvelopeRange(Engine(), 0, 0, 3)) << "no envelope";
     zone.editSelectionStart = 1500;
     zone.editSelectionLength = 2000;
     ASSERT_TRUE(CopyZoneEnvelopeRange(Engine(), 0, 0, 0));
-    const std::vector<BZoneEnvPoint>& copied = Engine().GetZoneEnvelopeClipboard().GetRangePoints();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::clipboard::getData(kZoneEnvelopeClipboardFormat, bytes));
+    ASSERT_EQ(bytes.size(), 4u * 12u);
+    const std::vector<BZoneEnvPoint> copied = DecodeZoneEnvelopePoints(bytes);
     std::vector<int32_t> positions;
     for (const BZoneEnvPoint& p : copied)
         positions.push_back(p.position);

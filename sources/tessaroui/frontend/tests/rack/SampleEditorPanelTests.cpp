@@ -10,6 +10,7 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/BZoneLevelEnv.h"
 #include "engine/patch/SliceTable.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/tests/SampleSignals.h"
@@ -37,11 +38,13 @@
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/menus/PopupMenu.h"
+#include "platform/Clipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -1370,6 +1373,66 @@ TEST_F(SampleEditorEnvelopeTabTest, CutCopyAndPasteTakeTheSelectionDraggedOverTh
     EXPECT_EQ(Points(), 7);
     ASSERT_TRUE(engine->UndoRedo(0, -1));
     EXPECT_EQ(Points(), 3);
+}
+
+// "Copy" puts the range on the system clipboard as 12-byte points, and
+// "Paste" takes what another running copy of the program put there; with no
+// envelope points on the clipboard it changes nothing.
+TEST_F(SampleEditorEnvelopeTabTest, CopiedPointsTravelThroughTheSystemClipboard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
+    const int32_t dip = AddPointAt(1000, 0.25f);
+    ASSERT_EQ(Points(), 2);
+    platform::clipboard::clear("");
+    const BZone& zone = *Program().GetZone(0);
+    const int32_t bottom = editor->getRect().bottom - 2;
+    const auto clickAt = [&](int32_t frame) {
+        const int32_t x = editor->PixelOfFrame(frame);
+        Button(x, bottom, OV::UIA::kLeftButton, OV::UIA::kButtonDown);
+        Button(x, bottom, OV::UIA::kLeftButton, OV::UIA::kButtonUp);
+        ASSERT_EQ(zone.editSelectionLength, 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(clickAt(3000));
+    const int32_t steps = Steps();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kPasteId));
+    EXPECT_EQ(Points(), 2) << "nothing on the clipboard";
+    EXPECT_EQ(Steps(), steps);
+
+    const int32_t left = editor->PixelOfFrame(600);
+    const int32_t right = editor->PixelOfFrame(2200);
+    Drag(left, bottom, right, bottom);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kCopyId));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::clipboard::getData(kZoneEnvelopeClipboardFormat, bytes));
+    ASSERT_EQ(bytes.size(), 3u * 12u) << "the two edges and the dip";
+    int32_t position = 0;
+    float level = 0.0f;
+    std::memcpy(&position, bytes.data() + 12, 4);
+    std::memcpy(&level, bytes.data() + 16, 4);
+    EXPECT_EQ(position, dip);
+    EXPECT_FLOAT_EQ(level, GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 1));
+    std::memcpy(&position, bytes.data(), 4);
+    EXPECT_EQ(position, zone.editSelectionStart);
+
+    // As another program may leave it: two points out of order, one of them
+    // garbled, then bytes short of a third.
+    const std::vector<BZoneEnvPoint> theirs = {{900, 0.75f, 0.25f}, {500, std::nanf(""), 7.0f}};
+    std::vector<uint8_t> block = EncodeZoneEnvelopePoints(theirs);
+    block.insert(block.end(), {1, 2, 3, 4, 5});
+    platform::clipboard::setData(kZoneEnvelopeClipboardFormat, block.data(), block.size());
+    ASSERT_NO_FATAL_FAILURE(clickAt(4000));
+    const int32_t cursor = zone.editCursor;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kPasteId));
+    EXPECT_EQ(Steps(), steps + 1);
+    ASSERT_EQ(Points(), 4);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 2), cursor);
+    EXPECT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 2), 0.0f) << "not a number: 0";
+    EXPECT_EQ(GetZoneEnvelopePointCurve(*engine, 0, 0, 0, 2), 1.0f) << "the curve in range";
+    EXPECT_EQ(GetZoneEnvelopePointPosition(*engine, 0, 0, 0, 3), cursor + 400);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointLevel(*engine, 0, 0, 0, 3), 0.75f);
+    platform::clipboard::clear("");
 }
 
 // The header's arrows load the folder's other instruments into the slot

@@ -1,15 +1,22 @@
 // The script's waveform on its panel in the edit view: the instrument's sine
 // zone attached by the script, drawn at the size the grid gives it, with the
 // play cursor where the script puts it and a slice bar the user drags; the
-// drag reaches the script, whose callback plays a note an octave up.
+// drag reaches the script, whose callback plays a note an octave up. With the
+// MIDI drag flag its icon drags the zone's slices out as a MIDI file.
 
+#include "engine/core/BEngineZoneOperations.h"
 #include "engine/patch/BZone.h"
+#include "formats/files/MidiFile.h"
 #include "tessaroui/editor/ScriptUIGrid.h"
 #include "tessaroui/editor/ScriptUIModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace script_wave_form_panel_test {
 namespace {
@@ -32,8 +39,17 @@ constexpr const char* kWaveScript =
     "play_note(72, 100, 0, 200000)\n"
     "end on\n";
 
+// Slices and the MIDI drag, its first note 48.
+constexpr const char* kMidiDragScript =
+    "on init\n"
+    "declare ui_waveform $wave (5, 4)\n"
+    "attach_zone($wave, find_zone(\"sine\"), $UI_WAVEFORM_USE_SLICES + $UI_WAVEFORM_USE_MIDI_DRAG)\n"
+    "set_ui_wf_property($wave, $UI_WF_PROP_MIDI_DRAG_START_NOTE, 0, 48)\n"
+    "end on\n";
+
 class ScriptWaveFormPanelTest : public editor_panel_test::EditorPanelTest {
 protected:
+    virtual const char* Script() const { return kWaveScript; }
     void SetUp() override
     {
         editor_panel_test::EditorPanelTest::SetUp();
@@ -42,7 +58,7 @@ protected:
         Program().AssignZoneId(*Program().GetZone(0));
         ASSERT_GE(Program().GetZone(0)->uniqueID, 0);
         auto* slot = Program().GetScriptSlot(0);
-        slot->text = kWaveScript;
+        slot->text = Script();
         slot->applyPending = true;
         engine->RecompileScripts(0, false);
         ASSERT_EQ(slot->compileError, "");
@@ -69,8 +85,35 @@ protected:
         return left;
     }
 
+    // Display pixels in the window's coordinates.
+    UIA::Point WindowPoint(int32_t x, int32_t y)
+    {
+        OV::GP::Point p{x, y};
+        panel->formPointToWindow(p);
+        return {p.x, p.y};
+    }
+
     ScriptUIModule* panel = nullptr;
     ScriptWaveFormDisplay* display = nullptr;
+};
+
+class ScriptWaveFormMidiDragTest : public ScriptWaveFormPanelTest {
+protected:
+    const char* Script() const override { return kMidiDragScript; }
+    void SetUp() override
+    {
+        // The drag's file goes to the cache folder, kept inside the test's home.
+        environment.Set("XDG_CACHE_HOME", (environment.Root() / "cache").string());
+        ScriptWaveFormPanelTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(engine->ZoneOperations().SetZoneGridMode(0, 0, BZone::kGridFixed), 0);
+        // The table's last entry is the end, not a slice.
+        slices = Program().GetZone(0)->slices.GetCount() - 1;
+        ASSERT_GE(slices, 3);
+    }
+    std::filesystem::path MidiPath() const { return environment.Root() / "cache" / "Tessaro" / "MIDI" / "sine.mid"; }
+
+    int32_t slices = 0;
 };
 
 TEST_F(ScriptWaveFormPanelTest, TheAttachedZoneShowsWithThePlayCursorWhereTheScriptPutIt)
@@ -119,6 +162,39 @@ TEST_F(ScriptWaveFormPanelTest, ADraggedSliceBarReachesTheScriptWhoseCallbackPla
     auto* label = dynamic_cast<ScriptLabelControl*>(panel->GetWidget(ScriptUIModule::kLabel, 0));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getText(), std::to_string(SliceValue()));
+}
+
+// The icon at the top-right corner: a click on it writes nothing; pressed
+// and moved, the zone's slices go out as "sine.mid", a note a slice from the
+// script's start note.
+TEST_F(ScriptWaveFormMidiDragTest, ThePressedIconDragsTheSlicesOutAsAMidiFile)
+{
+    const OV::GP::Rect icon = display->MidiDragRect();
+    EXPECT_EQ(icon.right, display->getRect().right);
+    EXPECT_EQ(icon.top, display->getRect().top);
+    EXPECT_EQ(display->GetMidiDragStartNote(), 48);
+    Tick();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("script-panel-waveform-midi-drag"));
+    const UIA::Point at = WindowPoint(icon.left + 6, icon.top + 6);
+    Mouse(at, UIA::kButtonDown);
+    Mouse(at, UIA::kButtonUp);
+    EXPECT_FALSE(std::filesystem::exists(MidiPath())) << "a click alone";
+
+    Mouse(at, UIA::kButtonDown);
+    MoveTo({at.x - 4, at.y + 4});
+    MoveTo({at.x - 8, at.y + 8});
+    Mouse({at.x - 8, at.y + 8}, UIA::kButtonUp);
+    OV::MEDIA::MidiFile file;
+    ASSERT_TRUE(file.readFile(OV::GP::FilePath(MidiPath().string()))) << file.error();
+    ASSERT_EQ(file.tracks.size(), 1u);
+    EXPECT_EQ(file.tracks[0]->name, "sine");
+    std::vector<int32_t> notes;
+    for (const OV::MEDIA::MidiMessageEvent& event : file.tracks[0]->events)
+        if (event.status() == 0x90) notes.push_back(event.data1());
+    std::vector<int32_t> expected;
+    for (int32_t k = 0; k < slices; ++k) expected.push_back(48 + k);
+    EXPECT_EQ(notes, expected);
+    EXPECT_FLOAT_EQ(display->GetTableValue(0), 0.0f) << "no slice bar moved";
 }
 
 } // namespace
