@@ -88,6 +88,11 @@ void BUsageData::startUsageData(const std::string& applicationKey, int32_t flavo
 
 bool BUsageData::finishUsageData()
 {
+    return beginFinishUsageData()();
+}
+
+std::function<bool()> BUsageData::beginFinishUsageData()
+{
     UsageTimeTracker& tracker = UsageTimeTracker::instance();
     for (const std::string& name : tracker.runningTimerNames())
         tracker.stopTimer(name);
@@ -95,11 +100,14 @@ bool BUsageData::finishUsageData()
         Front& usage = front();
         std::lock_guard lock(usage.mutex);
         if (usage.state != FrontState::kStarted)
-            return false;
+            return [] { return false; };
         usage.state = FrontState::kFinished;
     }
-    ov::zelk::trackAndWait(ov::zelk::applicationEndEvent(), 0, ov::zelk::kEndEventWaitMs);
-    return ov::zelk::shutdown();
+    auto delivered = ov::zelk::trackForWait(ov::zelk::applicationEndEvent(), 0);
+    return [delivered = std::move(delivered)] {
+        delivered(ov::zelk::kEndEventWaitMs);
+        return ov::zelk::shutdown();
+    };
 }
 
 void BUsageData::setTransferAllowed(bool allowed)

@@ -8,6 +8,7 @@
 #include "usagedata/UsageValue.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class BUsageData {
@@ -31,6 +32,10 @@ public:
     // end" is given the end-event wait, then the client shuts down within its
     // drain. True when events were still queued.
     static bool finishUsageData();
+    // The same in two halves: the end event is made, its figures read from
+    // the program, on the calling thread, which must be the one that owns
+    // them; the returned rest (the wait and the shutdown) may run elsewhere.
+    static std::function<bool()> beginFinishUsageData();
     // The user's choice on the usage-data page, stored at once.
     static void setTransferAllowed(bool allowed);
     // True only once the user allowed it: no choice sends nothing.

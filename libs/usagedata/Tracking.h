@@ -33,6 +33,9 @@ void registerComputedProperty(std::string name, std::function<Value(uint64_t)> p
 void track(Event event, uint64_t context);
 // True when the event was delivered within the time.
 bool trackAndWait(Event event, uint64_t context, unsigned timeoutMs);
+// The same in two halves: the event is queued, its computed properties read,
+// on the calling thread; the wait that is returned may run on another.
+std::function<bool(unsigned timeoutMs)> trackForWait(Event event, uint64_t context);
 
 // Refusing queues "Opt out" and stops the worker; allowing starts it.
 void setTransferAllowed(bool allowed);

@@ -169,12 +169,19 @@ void track(Event event, uint64_t context)
 
 bool trackAndWait(Event event, uint64_t context, unsigned timeoutMs)
 {
+    return trackForWait(std::move(event), context)(timeoutMs);
+}
+
+std::function<bool(unsigned)> trackForWait(Event event, uint64_t context)
+{
     auto result = std::make_shared<AsyncHttpResult>();
     if (!Client::instance().submit(std::move(event), context, resultCallback(result)))
-        return false;
-    result->wait(timeoutMs);
-    std::lock_guard lock(result->mutex);
-    return result->success;
+        return [](unsigned) { return false; };
+    return [result](unsigned timeoutMs) {
+        result->wait(timeoutMs);
+        std::lock_guard lock(result->mutex);
+        return result->success;
+    };
 }
 
 void setTransferAllowed(bool allowed)

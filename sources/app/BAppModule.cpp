@@ -355,9 +355,12 @@ void BAppModule::RunExitSteps()
     if (started) {
         std::promise<void> flushed;
         usageFlush_ = flushed.get_future();
+        // The end event reads the libraries and the rack here, before the
+        // steps below free them; only the sending waits on the thread.
+        std::function<bool()> finish = BUsageData::beginFinishUsageData();
         // Detached: a flush that never ends must not hold the exit.
-        std::thread([flushed = std::move(flushed)]() mutable {
-            BUsageData::finishUsageData();
+        std::thread([flushed = std::move(flushed), finish = std::move(finish)]() mutable {
+            finish();
             flushed.set_value();
         }).detach();
     }
