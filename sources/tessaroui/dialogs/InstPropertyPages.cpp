@@ -21,6 +21,8 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/menus/MenuHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +142,14 @@ void InstPropertyPageInst::ShowName(int32_t textId, const BPath& path, const std
     auto* text = dynamic_cast<OV::VUX::TextEditControl*>(findControl(textId));
     if (text == nullptr) return;
     text->setText(path.IsEmpty() ? std::string("<none>") : path.GetFileName().ToString() + note);
+    text->invalidate(OV::VUX::Control::kAllDirty);
+}
+
+OV::VUX::ManagerContainer* InstPropertyPageInst::DialogOwner()
+{
+    // The dialog's window, not the page host's: the file dialogs are modal over it.
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    return manager != nullptr ? manager->getWindowingFrame() : nullptr;
 }
 
 void InstPropertyPageInst::ShowWallpaper()
@@ -168,7 +178,7 @@ BPath InstPropertyPageInst::ContainerFileOf(const BPath& chosen)
 void InstPropertyPageInst::ChooseWallpaper()
 {
     const BProgram* program = GetProgram();
-    CustomFileDialog dialog(getWindowingFrame(), getResourceManager());
+    CustomFileDialog dialog(DialogOwner(), getResourceManager());
     dialog.SetKind(CustomFileDialog::kKindLocatePicture);
     BPath start = instPageFolderOf(program->wallpaperFile);
     std::filesystem::path presets;
@@ -182,7 +192,7 @@ void InstPropertyPageInst::ChooseWallpaper()
 
 void InstPropertyPageInst::ChooseResourceContainer()
 {
-    CustomFileDialog dialog(getWindowingFrame(), getResourceManager());
+    CustomFileDialog dialog(DialogOwner(), getResourceManager());
     dialog.SetKind(CustomFileDialog::kKindLocateResourceContainer);
     dialog.SetInitialPath(instPageContainerStart(*GetProgram()));
     if (dialog.Show(BPath()) && !dialog.GetResultPath(0).IsEmpty())
@@ -192,7 +202,7 @@ void InstPropertyPageInst::ChooseResourceContainer()
 
 void InstPropertyPageInst::CreateResourceContainer()
 {
-    CustomFileDialog dialog(getWindowingFrame(), getResourceManager());
+    CustomFileDialog dialog(DialogOwner(), getResourceManager());
     dialog.SetKind(CustomFileDialog::kKindCreateResourceContainer);
     dialog.SetNoReplaceQuestion(true);
     dialog.SetInitialPath(instPageContainerStart(*GetProgram()));

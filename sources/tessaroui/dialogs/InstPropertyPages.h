@@ -12,8 +12,9 @@
 #include <string>
 
 namespace OV::VUX {
+class ManagerContainer;
 class ValueEditControl;
-}
+} // namespace OV::VUX
 
 class InstPropertyPageInst : public InstPropertyPage {
 public:
@@ -52,6 +53,7 @@ public:
 private:
     OV::VUX::ValueEditControl* Edit(int32_t id) const;
     void ShowName(int32_t textId, const BPath& path, const std::string& note);
+    OV::VUX::ManagerContainer* DialogOwner();
     void ChooseWallpaper();
     void ChooseResourceContainer();
     void CreateResourceContainer();
