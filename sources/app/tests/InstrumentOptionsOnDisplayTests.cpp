@@ -7,7 +7,9 @@
 // the snapshot page and the infos page show what the instrument holds; the
 // author typed keeps eight characters. The voice page takes a typed
 // time-stretch voice limit, the streaming page's box turns background loading
-// off; both are shown again when the dialog opens anew.
+// off; both are shown again when the dialog opens anew. The instrument
+// page's wallpaper is chosen by a click on its name, and its Create packs a
+// resource container from the folder beside the typed name.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -72,6 +74,14 @@ constexpr int kAuthorY = 175;
 // The controller page's "Accept standard controllers for Volume and Pan" box.
 constexpr int kVolumePanBoxX = 136;
 constexpr int kVolumePanBoxY = 86;
+// The instrument page's wallpaper name, its clear button and the resource
+// container's Create.
+constexpr int kWallpaperNameX = 316;
+constexpr int kWallpaperNameY = 161;
+constexpr int kClearWallpaperX = 525;
+constexpr int kClearWallpaperY = 161;
+constexpr int kCreateContainerX = 500;
+constexpr int kCreateContainerY = 192;
 // The user folder's two lines on the snapshot page: the test's home, which
 // differs from run to run, is left out of the picture.
 struct MaskedArea {
@@ -306,6 +316,65 @@ testing_support::PngImage FourBands(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) picture.pixels.push_back(bands[x * 4 / width]);
     return picture;
+}
+
+// A picture to choose and a resource folder with one script to pack.
+class InstrumentFilesOnDisplay : public InstrumentOptionsOnDisplay {
+protected:
+    void PrepareHome(InstrumentSpec&) override
+    {
+        std::filesystem::create_directories(home_.path() / "Pictures");
+        ASSERT_TRUE(testing_support::writePng((home_.path() / "Pictures" / "wood.png").string(), FourBands(16, 8)));
+        std::filesystem::create_directories(home_.path() / "Keys" / "Resources" / "scripts");
+        home_.write("Keys/Resources/scripts/main.txt", "on init\nend on\n");
+        std::filesystem::create_directories(home_.path() / "Fresh");
+    }
+    // Over the dialog, which has the keyboard again once a file dialog closed.
+    void Click(int x, int y)
+    {
+        Xdo({"windowfocus", "--sync", dialog_});
+        InDialog(x, y);
+        Xdo({"click", "1"});
+    }
+    // The program's box answered with the key.
+    void AnswerBox(const char* key)
+    {
+        std::string box;
+        ASSERT_TRUE(WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
+            << run_->out() << run_->err();
+        ASSERT_TRUE(app_test::WaitUntilViewable(*x_, box));
+        Xdo({"key", "--window", box, key});
+        ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
+    }
+};
+
+TEST_F(InstrumentFilesOnDisplay, TheWallpaperIsChosenByItsNameAndCreatePacksTheResourcesFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    Click(kWallpaperNameX, kWallpaperNameY);
+    ASSERT_NO_FATAL_FAILURE(
+        app_test::AnswerFileDialog(*x_, *run_, "Locate Picture File", (home_.path() / "Pictures" / "wood.png").string()));
+
+    // No folders wanted (the question's default): nothing is made.
+    Click(kCreateContainerX, kCreateContainerY);
+    ASSERT_NO_FATAL_FAILURE(
+        app_test::AnswerFileDialog(*x_, *run_, "Create Resource Container", (home_.path() / "Fresh" / "fresh").string()));
+    ASSERT_NO_FATAL_FAILURE(AnswerBox("Return"));
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "Fresh" / "Resources"));
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "Fresh" / "fresh.qzr"));
+
+    // Beside a "Resources" folder the container is packed at once; the report is closed.
+    Click(kCreateContainerX, kCreateContainerY);
+    ASSERT_NO_FATAL_FAILURE(
+        app_test::AnswerFileDialog(*x_, *run_, "Create Resource Container", (home_.path() / "Keys" / "keys").string()));
+    ASSERT_NO_FATAL_FAILURE(AnswerBox("Return"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(home_.path() / "Keys" / "keys.qzr"));
+    ExpectDialogGolden("instrument-options-wallpaper-and-container");
+
+    Click(kClearWallpaperX, kClearWallpaperY);
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    ExpectDialogGolden("instrument-options-wallpaper-cleared");
 }
 
 // The instrument belongs to a library installed as its installer registers

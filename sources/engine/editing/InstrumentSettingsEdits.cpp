@@ -121,6 +121,41 @@ void SetInstrumentIcon(BEngine& engine, int32_t programIndex, int32_t icon)
     }
 }
 
+void SetInstrumentWallpaper(BEngine& engine, int32_t programIndex, const BPath& picture)
+{
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+        BProgram* program = engine.GetProgram(programIndex);
+        if (program == nullptr)
+            return;
+        program->wallpaperFile = picture;
+        program->wallpaperShown = picture;
+        ++program->changeCounter;
+    }
+    engine.InvalidatePerformanceView(programIndex);
+}
+
+void SetInstrumentResourceContainer(BEngine& engine, int32_t programIndex, const BPath& container)
+{
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+        BProgram* program = engine.GetProgram(programIndex);
+        if (program == nullptr)
+            return;
+        // The stored source file is the base of the resources lookup.
+        program->sourceFile = container;
+        program->LocateInstrumentResources(BPath());
+    }
+    engine.UpdateSlotState(programIndex, true, true);
+}
+
+void UpdateInstrumentResourcePaths(BEngine& engine, int32_t programIndex)
+{
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    if (BProgram* program = engine.GetProgram(programIndex))
+        program->LocateInstrumentResources(BPath());
+}
+
 int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name)
 {
     BProgram* program = engine.GetProgram(programIndex);

@@ -12,6 +12,7 @@
 #include <string>
 
 class BEngine;
+class BPath;
 class BVoiceLimit;
 
 // An assignment of `address` (mode 1 controller, 2 host parameter) to the
@@ -31,6 +32,16 @@ int32_t RemoveParameterAssignment(BEngine& engine, int32_t programIndex, int32_t
 void SetProgramName(BEngine& engine, int32_t programIndex, const std::string& name);
 // The instrument's icon, written under its slot's guard; counted as a change.
 void SetInstrumentIcon(BEngine& engine, int32_t programIndex, int32_t icon);
+// The instrument's wallpaper picture (empty: none), shown by its
+// performance view too; counted as a change.
+void SetInstrumentWallpaper(BEngine& engine, int32_t programIndex, const BPath& picture);
+// The instrument's resource container (empty: none): the "Resources" folder
+// beside it is where its resources are looked for from now on. The
+// instrument is marked modified.
+void SetInstrumentResourceContainer(BEngine& engine, int32_t programIndex, const BPath& container);
+// Where the instrument's resources are looked for, found again from its
+// resource container, its library and its file.
+void UpdateInstrumentResourcePaths(BEngine& engine, int32_t programIndex);
 // The group's name; the instrument counts a change only when it differs. 0.
 int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name);
 

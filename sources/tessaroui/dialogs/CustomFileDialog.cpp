@@ -82,6 +82,7 @@ CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
     const FileType multis{"Tessaro Multi-Instruments (*.qzm)", {"qzm"}};
     const FileType groups{"Tessaro Groups (*.qzg)", {"qzg"}};
     const FileType texts{"Text files (*.txt)", {"txt"}};
+    const FileType containers{"Tessaro Resource Containers (*.qzr)", {"qzr"}};
     switch (kind) {
     case kKindSaveInstrument: return {"Save Instrument", {instruments}, "qzi"};
     case kKindSaveBank: return {"Save Instrument Bank", {banks}, "qzb"};
@@ -111,6 +112,11 @@ CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
     case kKindLocateTextFile: return {"Locate Text File", {texts}, ""};
     case kKindLocateProgram: return {"Choose External Wave Editor", {{"Programs", {}}}, ""};
     case kKindLocateFolder: return {"Locate Folder", {}, ""};
+    case kKindLocatePicture:
+        return {"Locate Picture File", {{"Pictures (*.png / *.jpg / *.tga)", {"png", "jpg", "jpeg", "tga"}}}, ""};
+    case kKindLocateResourceContainer: return {"Locate Resource File", {containers}, ""};
+    // The caller gives the name its extension.
+    case kKindCreateResourceContainer: return {"Create Resource Container", {containers}, ""};
     case kKindSaveOutputPreset:
         return {"Save Output Section Preset", {{"Tessaro Output Section Presets (*.cfg)", {"cfg"}}}, "cfg"};
     default: return {};
@@ -396,7 +402,7 @@ bool CustomFileDialog::acceptTypedPath()
                                 OV::GP::kIconWarning);
         return false;
     }
-    if (std::filesystem::exists(target, error)) {
+    if (!noReplaceQuestion_ && std::filesystem::exists(target, error)) {
         const std::string question =
             "\"" + target.filename().string() + "\" already exists.\nDo you want to replace it?";
         if (OV::GP::showMessageBox(question.data(), question.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonNo,

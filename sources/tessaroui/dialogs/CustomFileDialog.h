@@ -43,10 +43,13 @@ public:
     static constexpr int32_t kKindLocateSample = 27;
     // A program to run: the files that may be executed.
     static constexpr int32_t kKindLocateProgram = 28;
+    static constexpr int32_t kKindLocatePicture = 29;
+    static constexpr int32_t kKindLocateResourceContainer = 30;
     static constexpr int32_t kKindLocateTextFile = 31;
     static constexpr int32_t kKindLocateFolder = 33;
     // A save kind without save options.
     static constexpr int32_t kKindSaveOutputPreset = 40;
+    static constexpr int32_t kKindCreateResourceContainer = 41;
 
     // Save modes.
     static constexpr int32_t kPatchOnly = 0;
@@ -99,6 +102,8 @@ public:
     void SetSaveMode(int32_t mode) { saveMode_ = mode; }
     void SetCompressSamples(bool compress) { compressSamples_ = compress; }
     void SetNoSaveOptions(bool none) { noSaveOptions_ = none; }
+    // For a caller that asks its own question before it replaces a file.
+    void SetNoReplaceQuestion(bool none) { noReplaceQuestion_ = none; }
     // Restricting setters: the remembered choices stay as they were.
     void DisableMonolith(bool flag);
     void ForcePatchOnly(bool flag);
@@ -185,6 +190,7 @@ private:
     bool noCompression_ = false;
     bool keepRemembered_ = false;
     bool noSaveOptions_ = false;
+    bool noReplaceQuestion_ = false;
     std::vector<BPath> results_;
     BPath subFolder_;
     BPath initialFolder_;

@@ -9,15 +9,24 @@
 #include "engine/patch/BVoiceLimit.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
+#include "formats/files/ContentFolders.h"
+#include "formats/files/ResourceContainer.h"
+#include "formats/files/UserFolders.h"
+#include "gp/MessageBox.h"
 #include "memory/BPoolString.h"
+#include "tessaroui/dialogs/CustomFileDialog.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/menus/MenuHost.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -53,6 +62,34 @@ const OV::VUX::PopupMenu::Item* instPageChoice(ButtonMenuControlWrapper* menu)
     return menu != nullptr ? menu->GetPopupMenu().getItem(menu->GetPopupMenu().selectedIndex()) : nullptr;
 }
 
+bool instPageAsk(const char* question)
+{
+    return OV::GP::showMessageBox(question, std::char_traits<char>::length(question), OV::GP::kButtonsYesNo,
+                                  OV::GP::kButtonNo, OV::GP::kIconQuestion, nullptr) == OV::GP::kButtonYes;
+}
+
+// The folder of a plain file-system path; empty for none or an item inside a file.
+BPath instPageFolderOf(const BPath& file)
+{
+    std::filesystem::path path;
+    if (file.IsEmpty() || !file.ToFileSystemPath(path)) return BPath();
+    return BPath::FromFileSystemPath(path.parent_path(), true);
+}
+
+// The folder the container dialogs open in: the current container's, else the documents.
+BPath instPageContainerStart(const BProgram& program)
+{
+    const BPath folder = instPageFolderOf(program.sourceFile);
+    return folder.IsEmpty() ? GetDocumentsFolder() : folder;
+}
+
+std::filesystem::path instPageResourcesBeside(const BPath& container)
+{
+    std::filesystem::path path;
+    if (!container.ToFileSystemPath(path)) return {};
+    return path.parent_path() / resources::kRootFolder;
+}
+
 } // namespace
 
 OV::VUX::ValueEditControl* InstPropertyPageInst::Edit(int32_t id) const
@@ -72,6 +109,9 @@ void InstPropertyPageInst::initialize()
     instPageSetRange(Edit(kHighKeyId), 0, 127);
     instPageSetRange(Edit(kLowVelocityId), 1, 127);
     instPageSetRange(Edit(kHighVelocityId), 1, 127);
+    for (const int32_t id : {kClearWallpaperId, kChooseWallpaperId, kClearContainerId, kChooseContainerId,
+                             kCreateContainerId})
+        if (OV::VUX::Control* button = findControl(id)) button->addListener(this);
 }
 
 void InstPropertyPageInst::UpdateFromInstrument()
@@ -88,11 +128,128 @@ void InstPropertyPageInst::UpdateFromInstrument()
     instPageShow(Edit(kLowVelocityId), program->lowVelocity);
     instPageShow(Edit(kHighVelocityId), program->highVelocity);
     instPageShow(Edit(kTransposeId), program->transpose);
+    // A library's instrument takes the library's resources.
+    if (OV::VUX::Control* create = findControl(kCreateContainerId)) {
+        create->setVisible(program->libraryID == 0);
+        create->setEnabled(program->libraryID == 0);
+    }
+    ShowWallpaper();
+    ShowResourceContainer();
+}
+
+void InstPropertyPageInst::ShowName(int32_t textId, const BPath& path, const std::string& note)
+{
+    auto* text = dynamic_cast<OV::VUX::TextEditControl*>(findControl(textId));
+    if (text == nullptr) return;
+    text->setText(path.IsEmpty() ? std::string("<none>") : path.GetFileName().ToString() + note);
+    text->invalidate(OV::VUX::Control::kAllDirty);
+}
+
+OV::VUX::ManagerContainer* InstPropertyPageInst::DialogOwner()
+{
+    // The dialog's window, not the page host's: the file dialogs are modal over it.
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    return manager != nullptr ? manager->getWindowingFrame() : nullptr;
+}
+
+void InstPropertyPageInst::ShowWallpaper()
+{
+    if (const BProgram* program = GetProgram()) ShowName(kWallpaperTextId, program->wallpaperFile, {});
+}
+
+void InstPropertyPageInst::ShowResourceContainer()
+{
+    if (engine_ == nullptr || GetProgram() == nullptr) return;
+    UpdateInstrumentResourcePaths(*engine_, programIndex_);
+    const BPath& container = GetProgram()->sourceFile;
+    std::error_code error;
+    const std::filesystem::path resourcesFolder = instPageResourcesBeside(container);
+    const bool loose = !resourcesFolder.empty() && std::filesystem::is_directory(resourcesFolder, error);
+    ShowName(kContainerTextId, container, loose ? "  (read from the \"Resources\" folder)" : "");
+}
+
+BPath InstPropertyPageInst::ContainerFileOf(const BPath& chosen)
+{
+    BPath container = chosen;
+    if (container.GetExtension(true) != "QZR") container.AddExtension("qzr");
+    return container;
+}
+
+void InstPropertyPageInst::ChooseWallpaper()
+{
+    const BProgram* program = GetProgram();
+    CustomFileDialog dialog(DialogOwner(), getResourceManager());
+    dialog.SetKind(CustomFileDialog::kKindLocatePicture);
+    BPath start = instPageFolderOf(program->wallpaperFile);
+    std::filesystem::path presets;
+    if (start.IsEmpty() && GetCommonPresetsFolder().ToFileSystemPath(presets))
+        start = BPath::FromFileSystemPath(presets / "wallpaper", true);
+    dialog.SetInitialPath(start);
+    if (dialog.Show(BPath()) && !dialog.GetResultPath(0).IsEmpty())
+        SetInstrumentWallpaper(*engine_, programIndex_, dialog.GetResultPath(0));
+    ShowWallpaper();
+}
+
+void InstPropertyPageInst::ChooseResourceContainer()
+{
+    CustomFileDialog dialog(DialogOwner(), getResourceManager());
+    dialog.SetKind(CustomFileDialog::kKindLocateResourceContainer);
+    dialog.SetInitialPath(instPageContainerStart(*GetProgram()));
+    if (dialog.Show(BPath()) && !dialog.GetResultPath(0).IsEmpty())
+        SetInstrumentResourceContainer(*engine_, programIndex_, dialog.GetResultPath(0));
+    ShowResourceContainer();
+}
+
+void InstPropertyPageInst::CreateResourceContainer()
+{
+    CustomFileDialog dialog(DialogOwner(), getResourceManager());
+    dialog.SetKind(CustomFileDialog::kKindCreateResourceContainer);
+    dialog.SetNoReplaceQuestion(true);
+    dialog.SetInitialPath(instPageContainerStart(*GetProgram()));
+    if (!dialog.Show(BPath()) || dialog.GetResultPath(0).IsEmpty()) return;
+    const BPath container = ContainerFileOf(dialog.GetResultPath(0));
+    const std::filesystem::path resourcesFolder = instPageResourcesBeside(container);
+    if (resourcesFolder.empty()) return;
+    std::error_code error;
+    if (!std::filesystem::is_directory(resourcesFolder, error)) {
+        if (!instPageAsk(kNoResourceFolderQuestion)) return;
+        // A folder that cannot be made is left out; the pack tells what it found.
+        for (const char* folder : kResourceStructure)
+            BPath::FromFileSystemPath(resourcesFolder.parent_path() / folder, true).CreateFolders(false);
+    }
+    // Also over a container packed before from an existing folder.
+    if (container.Exists() && !instPageAsk(kOverwriteQuestion)) return;
+    PackAndUse(container);
+}
+
+void InstPropertyPageInst::PackAndUse(const BPath& container)
+{
+    resources::PackReport report;
+    resources::PackResourceContainer(container.ToFileSystemPath(), {}, report);
+    const std::string text = report.Text();
+    OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK,
+                           report.HasProblem() ? OV::GP::kIconWarning : OV::GP::kIconInformation, nullptr);
+    SetInstrumentResourceContainer(*engine_, programIndex_, container);
+    ShowResourceContainer();
 }
 
 bool InstPropertyPageInst::onControlEvent(int32_t controlId, int32_t code, void*)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged || engine_ == nullptr || GetProgram() == nullptr) return false;
+    switch (controlId) {
+    case kClearWallpaperId:
+        SetInstrumentWallpaper(*engine_, programIndex_, BPath());
+        ShowWallpaper();
+        return true;
+    case kChooseWallpaperId: ChooseWallpaper(); return true;
+    case kClearContainerId:
+        SetInstrumentResourceContainer(*engine_, programIndex_, BPath());
+        ShowResourceContainer();
+        return true;
+    case kChooseContainerId: ChooseResourceContainer(); return true;
+    case kCreateContainerId: CreateResourceContainer(); return true;
+    default: break;
+    }
     const int32_t value = instPageValue(Edit(controlId));
     auto only = [&](int32_t id) { return controlId == id ? value : -1; };
     switch (controlId) {

@@ -1,17 +1,20 @@
 #pragma once
 // The pages of the instrument options dialog: the instrument's key switch,
-// transpose, key and velocity range; its direct-from-disk preload and
+// transpose, key and velocity range, its wallpaper and its resource
+// container; its direct-from-disk preload and
 // background loading; its voice stealing and time-stretch voices; how it takes the pedal, volume and all-notes-off
 // controllers. Every change is written to the instrument at once.
 
+#include "formats/files/BPath.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
 
 #include <cstdint>
 #include <string>
 
 namespace OV::VUX {
+class ManagerContainer;
 class ValueEditControl;
-}
+} // namespace OV::VUX
 
 class InstPropertyPageInst : public InstPropertyPage {
 public:
@@ -22,13 +25,41 @@ public:
     static constexpr int32_t kHighKeyId = 64;
     static constexpr int32_t kLowVelocityId = 65;
     static constexpr int32_t kHighVelocityId = 66;
+    static constexpr int32_t kWallpaperTextId = 3;
+    static constexpr int32_t kChooseWallpaperId = 44;
+    static constexpr int32_t kClearWallpaperId = 12;
+    static constexpr int32_t kContainerTextId = 4;
+    static constexpr int32_t kChooseContainerId = 45;
+    static constexpr int32_t kClearContainerId = 11;
+    static constexpr int32_t kCreateContainerId = 46;
+
+    static constexpr const char* kNoResourceFolderQuestion =
+        "No resource folder structure found.\nWould you like to create one?";
+    static constexpr const char* kOverwriteQuestion = "You are going to overwrite an existing\nResource Container "
+                                                      "with the new created\nempty structure !\n\nContinue ?";
+    // The folders of a new resource structure, below the container's folder.
+    static constexpr const char* kResourceStructure[] = {"Resources/ir_samples", "Resources/pictures",
+                                                         "Resources/scripts",    "Resources/data",
+                                                         "Resources/performance_view", "Data"};
 
     void initialize() override;
     void UpdateFromInstrument() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    void ShowWallpaper();
+    void ShowResourceContainer();
+    // The chosen name with the container's extension, added unless it has it.
+    static BPath ContainerFileOf(const BPath& chosen);
 
 private:
     OV::VUX::ValueEditControl* Edit(int32_t id) const;
+    void ShowName(int32_t textId, const BPath& path, const std::string& note);
+    OV::VUX::ManagerContainer* DialogOwner();
+    void ChooseWallpaper();
+    void ChooseResourceContainer();
+    void CreateResourceContainer();
+    // Packs the "Resources" folder beside the container, tells what was
+    // packed and makes the container the instrument's.
+    void PackAndUse(const BPath& container);
 };
 
 class InstPropertyPageDFD : public InstPropertyPage {

@@ -8,6 +8,7 @@
 #include "engine/units/BTimeStretchPool.h"
 #include "formats/files/BAppSettings.h"
 #include "memory/BPoolString.h"
+#include "tessaroui/dialogs/CustomFileDialog.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
 #include "tessaroui/dialogs/InstPropertyPageInfo.h"
 #include "tessaroui/dialogs/InstPropertyPageLibraryInfo.h"
@@ -31,10 +32,13 @@
 #include "formats/files/LibraryFolders.h"
 #include "script/ScriptHost.h"
 #include "testing/PngFile.h"
+#include "uia/NestedLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -587,6 +591,228 @@ TEST_F(InstPropertiesDialogTest, AnInstrumentOfALibraryShowsTheLibrarysNameTexts
     Open();
     EXPECT_NE(dynamic_cast<InstPropertyPageInfo*>(dialog_->form().GetPage()), nullptr);
     ClearLibraryRegistry();
+}
+
+// The instrument page's file rows: each file dialog is answered with the
+// next path typed (empty: Cancel), each question with the next answer; the
+// page's buttons are pressed as a click on them tells the page.
+class InstPageFilesTest : public InstPropertiesDialogTest {
+protected:
+    void SetUp() override
+    {
+        InstPropertiesDialogTest::SetUp();
+        OV::UIA::setNestedLoopRunner([this](const OV::UIA::LoopCondition&) {
+            CustomFileDialog* dialog = CustomFileDialog::Showing();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_FALSE(typed_.empty()) << "a dialog no test case expected";
+            kinds_.push_back(dialog->GetKind());
+            if (auto* folder = dynamic_cast<OV::VUX::LabelControl*>(
+                    dialog->form().findControl(CustomFileDialog::kFolderLabelId)))
+                startFolders_.push_back(folder->getText());
+            const std::string typed = typed_.front();
+            typed_.pop_front();
+            if (typed.empty()) return dialog->finish(false);
+            dialog->pathEdit()->setText(typed);
+            dialog->finish(true);
+        });
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t buttons, int32_t, int32_t, const char*) {
+            if (buttons != OV::GP::kButtonsYesNo) {
+                reports_.emplace_back(text);
+                return int32_t(OV::GP::kButtonOK);
+            }
+            asked_.emplace_back(text);
+            if (answers_.empty()) return int32_t(OV::GP::kButtonNo);
+            const int32_t answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        OV::GP::setMessageBoxHandler({});
+        OV::UIA::setNestedLoopRunner({});
+        InstPropertiesDialogTest::TearDown();
+    }
+    void Click(int32_t id)
+    {
+        auto* button = Control<OV::VUX::SwitchControl>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
+        EXPECT_TRUE(dialog_->form().GetPage()->onControlEvent(id, OV::VUX::ControlNotice::kValueChanged, nullptr));
+    }
+    std::string Shown(int32_t id) { return Control<OV::VUX::TextEditControl>(id)->getText(); }
+    std::string Typed(const char* relative) const { return (folder_.path() / relative).string(); }
+    static std::string FolderText(const std::filesystem::path& folder)
+    {
+        return BPath::FromFileSystemPath(folder, true).ToString();
+    }
+    void Write(const char* relative, const std::string& content)
+    {
+        std::filesystem::create_directories((folder_.path() / relative).parent_path());
+        std::ofstream(folder_.path() / relative, std::ios::binary) << content;
+    }
+    static std::string Content(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::deque<std::string> typed_;
+    std::deque<int32_t> answers_;
+    std::vector<int32_t> kinds_;
+    std::vector<std::string> startFolders_;
+    std::vector<std::string> asked_;
+    std::vector<std::string> reports_;
+};
+
+TEST_F(InstPageFilesTest, TheWallpaperIsChosenFromItsFolderKeptOnCancelAndCleared)
+{
+    std::filesystem::create_directories(folder_.path() / "Pictures");
+    ASSERT_TRUE(testing_support::writePng(Typed("Pictures/wood.png"), TwoHalves(8, 4)));
+    Open();
+    EXPECT_EQ(Shown(InstPropertyPageInst::kWallpaperTextId), "<none>");
+
+    typed_ = {Typed("Pictures/wood.png"), ""};
+    Click(InstPropertyPageInst::kChooseWallpaperId);
+    EXPECT_EQ(program_->wallpaperFile.ToFileSystemPath(), folder_.path() / "Pictures" / "wood.png");
+    EXPECT_EQ(program_->wallpaperShown.ToFileSystemPath(), folder_.path() / "Pictures" / "wood.png")
+        << "the performance view shows it";
+    EXPECT_EQ(Shown(InstPropertyPageInst::kWallpaperTextId), "wood.png");
+    // Next time the dialog opens in the picture's folder; Cancel keeps it.
+    Click(InstPropertyPageInst::kChooseWallpaperId);
+    EXPECT_EQ(kinds_, (std::vector<int32_t>{CustomFileDialog::kKindLocatePicture, CustomFileDialog::kKindLocatePicture}));
+    ASSERT_EQ(startFolders_.size(), 2u);
+    EXPECT_EQ(startFolders_[1], FolderText(folder_.path() / "Pictures"));
+    EXPECT_EQ(Shown(InstPropertyPageInst::kWallpaperTextId), "wood.png");
+    EXPECT_FALSE(program_->wallpaperFile.IsEmpty());
+
+    const int32_t changes = program_->changeCounter;
+    Click(InstPropertyPageInst::kClearWallpaperId);
+    EXPECT_TRUE(program_->wallpaperFile.IsEmpty());
+    EXPECT_TRUE(program_->wallpaperShown.IsEmpty());
+    EXPECT_EQ(program_->changeCounter, changes + 1);
+    EXPECT_EQ(Shown(InstPropertyPageInst::kWallpaperTextId), "<none>");
+    Open();
+    EXPECT_EQ(Shown(InstPropertyPageInst::kWallpaperTextId), "<none>");
+}
+
+TEST_F(InstPageFilesTest, AChosenContainerIsTheInstrumentsAndItsResourcesFolderIsNamedAndSearched)
+{
+    Write("Keys/keys.qzr", "");
+    Open();
+    EXPECT_EQ(Shown(InstPropertyPageInst::kContainerTextId), "<none>");
+    program_->modified = 0;
+    typed_ = {Typed("Keys/keys.qzr")};
+    Click(InstPropertyPageInst::kChooseContainerId);
+    EXPECT_EQ(kinds_.back(), CustomFileDialog::kKindLocateResourceContainer);
+    EXPECT_EQ(program_->sourceFile.ToFileSystemPath(), folder_.path() / "Keys" / "keys.qzr");
+    EXPECT_EQ(program_->modified, 1);
+    EXPECT_EQ(Shown(InstPropertyPageInst::kContainerTextId), "keys.qzr");
+
+    // A "Resources" folder made beside it is noted, and searched, when the page shows it again.
+    std::filesystem::create_directories(folder_.path() / "Keys" / "Resources");
+    Open();
+    EXPECT_EQ(Shown(InstPropertyPageInst::kContainerTextId), "keys.qzr  (read from the \"Resources\" folder)");
+    ASSERT_EQ(program_->resourceFolders.size(), 1u);
+    EXPECT_EQ(program_->resourceFolders[0].ToString(), FolderText(folder_.path() / "Keys" / "Resources"));
+    // The dialog opens in the container's folder; Cancel keeps it.
+    typed_ = {""};
+    Click(InstPropertyPageInst::kChooseContainerId);
+    EXPECT_EQ(startFolders_.back(), FolderText(folder_.path() / "Keys"));
+    EXPECT_FALSE(program_->sourceFile.IsEmpty());
+
+    program_->modified = 0;
+    Click(InstPropertyPageInst::kClearContainerId);
+    EXPECT_TRUE(program_->sourceFile.IsEmpty());
+    EXPECT_TRUE(program_->resourceFolders.empty());
+    EXPECT_EQ(program_->modified, 1);
+    EXPECT_EQ(Shown(InstPropertyPageInst::kContainerTextId), "<none>");
+}
+
+TEST_F(InstPageFilesTest, CreateAsksWhatItMustMakesTheFoldersAndPacksTheContainer)
+{
+    const char* noFolders = InstPropertyPageInst::kNoResourceFolderQuestion;
+    const char* overwrite = InstPropertyPageInst::kOverwriteQuestion;
+    struct Case {
+        const char* name;
+        const char* typed;        // in its own folder of the same name
+        bool resourcesExist;      // with one script in it
+        bool containerExists;
+        std::deque<int32_t> answers;
+        std::vector<std::string> asked;
+        const char* container;    // the file made and stored; null: nothing
+    };
+    const int32_t yes = OV::GP::kButtonYes;
+    const int32_t no = OV::GP::kButtonNo;
+    const Case cases[] = {
+        {"no extension", "new", false, false, {yes}, {noFolders}, "new.qzr"},
+        {"upper case kept", "Keys.QZR", true, false, {}, {}, "Keys.QZR"},
+        {"another extension", "pack.txt", true, false, {}, {}, "pack.txt.qzr"},
+        {"no folders wanted", "stop", false, false, {no}, {noFolders}, nullptr},
+        {"new folders over a container", "old.qzr", false, true, {yes, yes}, {noFolders, overwrite}, "old.qzr"},
+        {"container kept", "kept.qzr", true, true, {no}, {overwrite}, nullptr},
+        {"container replaced", "again.qzr", true, true, {yes}, {overwrite}, "again.qzr"},
+        {"cancelled", "", false, false, {}, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = folder_.path() / c.name;
+        std::filesystem::create_directories(folder);
+        if (c.resourcesExist) Write((std::string(c.name) + "/Resources/scripts/main.txt").c_str(), "on init\nend on\n");
+        const std::filesystem::path existing = folder / (c.typed[0] != '\0' ? c.typed : "none");
+        if (c.containerExists) Write((std::string(c.name) + "/" + c.typed).c_str(), "before");
+        program_->sourceFile = BPath();
+        program_->modified = 0;
+        Open();
+        asked_.clear();
+        reports_.clear();
+        answers_ = c.answers;
+        typed_ = {c.typed[0] != '\0' ? (folder / c.typed).string() : std::string()};
+        Click(InstPropertyPageInst::kCreateContainerId);
+        EXPECT_EQ(kinds_.back(), CustomFileDialog::kKindCreateResourceContainer);
+        EXPECT_EQ(asked_, c.asked);
+        EXPECT_TRUE(typed_.empty());
+        if (c.container == nullptr) {
+            EXPECT_TRUE(program_->sourceFile.IsEmpty());
+            EXPECT_EQ(program_->modified, 0);
+            EXPECT_TRUE(reports_.empty());
+            EXPECT_EQ(std::filesystem::exists(folder / "Resources"), c.resourcesExist) << "no folders made";
+            if (c.containerExists) EXPECT_EQ(Content(existing), "before");
+            continue;
+        }
+        const std::filesystem::path container = folder / c.container;
+        EXPECT_EQ(program_->sourceFile.ToFileSystemPath(), container);
+        EXPECT_EQ(program_->modified, 1);
+        EXPECT_EQ(Shown(InstPropertyPageInst::kContainerTextId),
+                  std::string(c.container) + "  (read from the \"Resources\" folder)");
+        for (const char* made : InstPropertyPageInst::kResourceStructure)
+            EXPECT_TRUE(std::filesystem::is_directory(folder / made) || c.resourcesExist) << made;
+        ASSERT_EQ(reports_.size(), 1u) << "what was packed is told";
+        if (c.resourcesExist) {
+            ASSERT_TRUE(std::filesystem::is_regular_file(container));
+            EXPECT_NE(Content(container), "before");
+            EXPECT_NE(reports_[0].find("Packed script files:\t\t1"), std::string::npos) << reports_[0];
+        } else {
+            // An empty structure packs to nothing readable: no container is written, an old one stays.
+            EXPECT_EQ(std::filesystem::exists(container), c.containerExists);
+            if (c.containerExists) EXPECT_EQ(Content(container), "before");
+            EXPECT_NE(reports_[0].find("no container was written"), std::string::npos) << reports_[0];
+        }
+    }
+}
+
+TEST_F(InstPageFilesTest, AnInstrumentOfALibraryHasNoCreateButton)
+{
+    for (const uint32_t library : {0x140u, 0u}) {
+        SCOPED_TRACE(library);
+        program_->libraryID = library;
+        Open();
+        auto* create = Control<OV::VUX::SwitchControl>(InstPropertyPageInst::kCreateContainerId);
+        ASSERT_NE(create, nullptr);
+        EXPECT_EQ(create->isVisible(), library == 0);
+        EXPECT_EQ(create->isEnabled(), library == 0);
+        EXPECT_TRUE(Control<OV::VUX::SwitchControl>(InstPropertyPageInst::kChooseContainerId)->isVisible());
+    }
 }
 
 TEST(InstPropertyPageSnapshotLines, ALongPathIsSplitAtNineTenthsOfTheCharactersThatFit)
