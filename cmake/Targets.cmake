@@ -88,8 +88,13 @@ function(tessaro_test_program name)
     math(EXPR shard "${index} - 1")
     # Without a runtime folder the sound server's library makes one in /tmp for
     # every fresh home and never removes it: the tests give it one in the build.
+    # Without a session bus the windowing library's D-Bus client forks
+    # dbus-launch from the threaded test process, and under the sanitizers the
+    # child can wait forever on an allocator lock: no bus is named, as the
+    # program itself does.
     set(environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard}
-        PULSE_RUNTIME_PATH=${CMAKE_BINARY_DIR}/pulse-runtime)
+        PULSE_RUNTIME_PATH=${CMAKE_BINARY_DIR}/pulse-runtime
+        DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-session-bus)
     if(ARG_DATA)
       list(APPEND environment TESSARO_TEST_DATA=${ARG_DATA})
     endif()

@@ -112,7 +112,7 @@ CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
     case kKindLocateTextFile: return {"Locate Text File", {texts}, ""};
     case kKindLocateProgram: return {"Choose External Wave Editor", {{"Programs", {}}}, ""};
     case kKindLocateFolder: return {"Locate Folder", {}, ""};
-    case kKindLocatePicture:
+    case kKindLocatePictureFile:
         return {"Locate Picture File", {{"Pictures (*.png / *.jpg / *.tga)", {"png", "jpg", "jpeg", "tga"}}}, ""};
     case kKindLocateResourceContainer: return {"Locate Resource File", {containers}, ""};
     // The caller gives the name its extension.

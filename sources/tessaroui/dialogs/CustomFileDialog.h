@@ -43,7 +43,7 @@ public:
     static constexpr int32_t kKindLocateSample = 27;
     // A program to run: the files that may be executed.
     static constexpr int32_t kKindLocateProgram = 28;
-    static constexpr int32_t kKindLocatePicture = 29;
+    static constexpr int32_t kKindLocatePictureFile = 29;
     static constexpr int32_t kKindLocateResourceContainer = 30;
     static constexpr int32_t kKindLocateTextFile = 31;
     static constexpr int32_t kKindLocateFolder = 33;

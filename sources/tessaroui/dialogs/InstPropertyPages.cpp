@@ -179,7 +179,7 @@ void InstPropertyPageInst::ChooseWallpaper()
 {
     const BProgram* program = GetProgram();
     CustomFileDialog dialog(DialogOwner(), getResourceManager());
-    dialog.SetKind(CustomFileDialog::kKindLocatePicture);
+    dialog.SetKind(CustomFileDialog::kKindLocatePictureFile);
     BPath start = instPageFolderOf(program->wallpaperFile);
     std::filesystem::path presets;
     if (start.IsEmpty() && GetCommonPresetsFolder().ToFileSystemPath(presets))

@@ -680,7 +680,7 @@ TEST_F(InstPageFilesTest, TheWallpaperIsChosenFromItsFolderKeptOnCancelAndCleare
     EXPECT_EQ(Shown(InstPropertyPageInst::kWallpaperTextId), "wood.png");
     // Next time the dialog opens in the picture's folder; Cancel keeps it.
     Click(InstPropertyPageInst::kChooseWallpaperId);
-    EXPECT_EQ(kinds_, (std::vector<int32_t>{CustomFileDialog::kKindLocatePicture, CustomFileDialog::kKindLocatePicture}));
+    EXPECT_EQ(kinds_, (std::vector<int32_t>{CustomFileDialog::kKindLocatePictureFile, CustomFileDialog::kKindLocatePictureFile}));
     ASSERT_EQ(startFolders_.size(), 2u);
     EXPECT_EQ(startFolders_[1], FolderText(folder_.path() / "Pictures"));
     EXPECT_EQ(Shown(InstPropertyPageInst::kWallpaperTextId), "wood.png");
