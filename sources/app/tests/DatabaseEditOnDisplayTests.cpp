@@ -259,11 +259,16 @@ protected:
             [&] { return testing_support::crop(WindowShot(), kColumnsLeft, kColumnsTop, 314, 180); }, name,
             std::string(test->test_suite_name()) + "." + test->name());
     }
-    void FindGrandAndEdit()
+    // The database tab, "grand" typed into its search field.
+    void SearchForGrand()
     {
         ClickOn(kDatabaseTabX, kBrowserTop + 16);
         ClickOn(kSearchFieldX, kSearchFieldY);
         Xdo({"type", "--delay", "20", "grand"});
+    }
+    void FindGrandAndEdit()
+    {
+        SearchForGrand();
         ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
         ClickOn(60, kFirstResultY);
         ClickOn(kEditButtonX, kEditButtonY);
@@ -399,12 +404,7 @@ TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven
 TEST_F(DatabaseEditOnDisplay, AVendorTypedIntoTheFormIsSavedIntoTheDatabaseAndThePatch)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ClickOn(kDatabaseTabX, kBrowserTop + 16);
-    ClickOn(kSearchFieldX, kSearchFieldY);
-    Xdo({"type", "--delay", "20", "grand"});
-    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
-    ClickOn(60, kFirstResultY);
-    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(FindGrandAndEdit());
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-grand-form"));
     ClickOn(kVendorFieldX, kVendorFieldY);
     Xdo({"key", "ctrl+a"});
@@ -459,13 +459,8 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageOfThreeInstrumentsTicksWhatSomeCarry
 // chosen over the Bank column stands before it, and again after a restart.
 TEST_F(DatabaseEditOnDisplay, TheColumnChooserShowsAColumnWhereItWasOpened)
 {
-    const auto findGrand = [&] {
-        ClickOn(kDatabaseTabX, kBrowserTop + 16);
-        ClickOn(kSearchFieldX, kSearchFieldY);
-        Xdo({"type", "--delay", "20", "grand"});
-    };
     ASSERT_NO_FATAL_FAILURE(Start());
-    findGrand();
+    SearchForGrand();
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
     PointTo(kBankHeaderX, kHeaderY);
     Xdo({"click", "3"});
@@ -476,7 +471,7 @@ TEST_F(DatabaseEditOnDisplay, TheColumnChooserShowsAColumnWhereItWasOpened)
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 
     ASSERT_NO_FATAL_FAILURE(Start());
-    findGrand();
+    SearchForGrand();
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-vendor-shown"));
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
@@ -487,9 +482,7 @@ TEST_F(DatabaseEditOnDisplay, TheColumnChooserShowsAColumnWhereItWasOpened)
 TEST_F(DatabaseEditOnDisplay, DeletingAResultsFileAsksAndMovesItToTheTrash)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ClickOn(kDatabaseTabX, kBrowserTop + 16);
-    ClickOn(kSearchFieldX, kSearchFieldY);
-    Xdo({"type", "--delay", "20", "grand"});
+    SearchForGrand();
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-edit-found-grand"));
     const auto chooseDeleteFiles = [&] {
         PointTo(60, kFirstResultY);

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace main_frame_layout_tests {
 
@@ -66,8 +67,11 @@ protected:
         ASSERT_NE(manager_->GetRackContainer(), nullptr);
         ASSERT_NE(manager_->GetInfoBar(), nullptr);
         ASSERT_NE(manager_->GetStatusBar(), nullptr);
+        ASSERT_NE(manager_->GetStatusBar()->GetTextLabel(), nullptr);
         ASSERT_NE(manager_->GetBrowserContainer(), nullptr);
     }
+    void TickStatusBar() { manager_->GetStatusBar()->handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); }
+    std::string StatusText() const { return manager_->GetStatusBar()->GetTextLabel()->getText(); }
     OV::UIA::Rect Placed(const OV::VUX::Form* form) { return main_frame_layout_tests::Placed(*manager_, form); }
     int32_t InfoCheck()
     {
@@ -277,22 +281,19 @@ TEST_F(MainFrameLayout, ALeftPressOnEitherLogoOpensTheAboutBox)
 TEST_F(MainFrameLayout, TheStatusBarShowsEachNewStatusMessageOnTheTickAndKeepsItUntilTheNext)
 {
     ASSERT_NO_FATAL_FAILURE(Build());
-    StatusBar& bar = *manager_->GetStatusBar();
-    ASSERT_NE(bar.GetTextLabel(), nullptr);
-    const auto tick = [&] { bar.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
     // Nothing to say before the first message.
-    tick();
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "");
+    TickStatusBar();
+    EXPECT_EQ(StatusText(), "");
     app_.GetRack()->Instrument().SetStatusText("script: note 60");
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "");
-    tick();
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "script: note 60");
-    tick();
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "script: note 60");
+    EXPECT_EQ(StatusText(), "");
+    TickStatusBar();
+    EXPECT_EQ(StatusText(), "script: note 60");
+    TickStatusBar();
+    EXPECT_EQ(StatusText(), "script: note 60");
     app_.GetRack()->Instrument().SetStatusText("first");
     app_.GetRack()->Instrument().SetStatusText("second");
-    tick();
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "second");
+    TickStatusBar();
+    EXPECT_EQ(StatusText(), "second");
 }
 
 // A script's message shows in the status bar on the next tick, ahead of the
@@ -300,9 +301,6 @@ TEST_F(MainFrameLayout, TheStatusBarShowsEachNewStatusMessageOnTheTickAndKeepsIt
 TEST_F(MainFrameLayout, TheStatusBarShowsTheScriptsMessages)
 {
     ASSERT_NO_FATAL_FAILURE(Build());
-    StatusBar& bar = *manager_->GetStatusBar();
-    ASSERT_NE(bar.GetTextLabel(), nullptr);
-    const auto tick = [&] { bar.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
     BInstrument& rack = app_.GetRack()->Instrument();
     rack.NewDefaultInstrument(0);
     BProgram* program = rack.GetProgram(0);
@@ -312,12 +310,12 @@ TEST_F(MainFrameLayout, TheStatusBarShowsTheScriptsMessages)
     rack.RecompileScripts(0, false);
     ASSERT_EQ(program->GetScriptSlot(0)->compileError, "");
     rack.SetStatusText("loaded");
-    tick();
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "tuned to 440");
-    tick();
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "loaded");
-    tick();
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "loaded");
+    TickStatusBar();
+    EXPECT_EQ(StatusText(), "tuned to 440");
+    TickStatusBar();
+    EXPECT_EQ(StatusText(), "loaded");
+    TickStatusBar();
+    EXPECT_EQ(StatusText(), "loaded");
 }
 
 // Emptying a slot clears the status line at the next tick: the line said
@@ -325,18 +323,15 @@ TEST_F(MainFrameLayout, TheStatusBarShowsTheScriptsMessages)
 TEST_F(MainFrameLayout, EmptyingASlotClearsTheStatusLine)
 {
     ASSERT_NO_FATAL_FAILURE(Build());
-    StatusBar& bar = *manager_->GetStatusBar();
-    ASSERT_NE(bar.GetTextLabel(), nullptr);
-    const auto tick = [&] { bar.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
     BInstrument& rack = app_.GetRack()->Instrument();
     rack.NewDefaultInstrument(0);
     ASSERT_NE(rack.GetProgram(0), nullptr);
     rack.SetStatusText("Wallpaper not found or not loadable");
-    tick();
-    ASSERT_EQ(bar.GetTextLabel()->getText(), "Wallpaper not found or not loadable");
+    TickStatusBar();
+    ASSERT_EQ(StatusText(), "Wallpaper not found or not loadable");
     ASSERT_EQ(rack.ClearSlot(0), 0);
-    tick();
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "");
+    TickStatusBar();
+    EXPECT_EQ(StatusText(), "");
 }
 
 } // namespace main_frame_layout_tests
