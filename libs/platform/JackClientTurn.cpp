@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace platform::jack {
@@ -36,14 +37,20 @@ std::string nameStem(const char* clientName)
     return name;
 }
 
-int takeTurn(const std::string& path)
+int takeTurn(const std::string& path, std::chrono::steady_clock::time_point giveUp)
 {
-    int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor >= 0 && !lockWholeFile(descriptor, true)) {
-        ::close(descriptor);
-        descriptor = -1;
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0)
+        return -1;
+    for (;;) {
+        if (lockWholeFile(descriptor, false))
+            return descriptor;
+        if (std::chrono::steady_clock::now() >= giveUp)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return descriptor;
+    ::close(descriptor);
+    return -1;
 }
 
 void endTurn(int descriptor)
@@ -56,14 +63,15 @@ void endTurn(int descriptor)
 
 } // namespace
 
-ClientTurn::ClientTurn(const char* clientName, const char* server)
+ClientTurn::ClientTurn(const char* clientName, const char* server, std::chrono::milliseconds patience)
 {
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
     if (server == nullptr || *server == '\0')
         server = std::getenv("JACK_DEFAULT_SERVER");
     if (server == nullptr || *server == '\0')
         server = "default";
-    serverDescriptor_ = takeTurn(turnFilePath("server", server));
-    nameDescriptor_ = takeTurn(turnFilePath("client", nameStem(clientName).c_str()));
+    serverDescriptor_ = takeTurn(turnFilePath("server", server), giveUp);
+    nameDescriptor_ = takeTurn(turnFilePath("client", nameStem(clientName).c_str()), giveUp);
 }
 
 ClientTurn::~ClientTurn()

@@ -15,19 +15,29 @@
 // on without waiting for it to be taken in (the program's client ends that
 // thread itself before its close for that reason).
 // The server's turn is taken first. Held only for an open or a close, never
-// on the audio thread.
+// on the audio thread. A turn is waited for a bounded time: a process that
+// hangs inside the library with a turn held must not stall every other Jack
+// client of the user for ever, so after that the call goes ahead unguarded.
+
+#include <chrono>
 
 namespace platform::jack {
 
 class ClientTurn {
 public:
+    // Longer than any open or close takes on a loaded machine, queued behind
+    // a handful of others.
+    static constexpr std::chrono::milliseconds kPatience{60000};
+
     // `server` null: the one JACK_DEFAULT_SERVER names, else the default server.
-    explicit ClientTurn(const char* clientName, const char* server = nullptr);
+    explicit ClientTurn(const char* clientName, const char* server = nullptr,
+                        std::chrono::milliseconds patience = kPatience);
     ~ClientTurn();
     ClientTurn(const ClientTurn&) = delete;
     ClientTurn& operator=(const ClientTurn&) = delete;
 
-    // False where a lock file could not be made: the call then goes ahead unguarded.
+    // False where a lock file could not be made or a turn did not come within
+    // the patience: the call then goes ahead unguarded.
     bool held() const { return serverDescriptor_ >= 0 && nameDescriptor_ >= 0; }
 
 private:

@@ -27,6 +27,8 @@ using platform::releaseCancellation;
 // Registered by the close only, for the news of it to reach the client's own
 // notification thread.
 constexpr const char* kClosingPortName = "closing";
+// Far beyond a server's client timeout, which a loaded server's news may wait out.
+constexpr std::chrono::seconds kNotificationsEndPatience{10};
 
 } // namespace
 
@@ -119,7 +121,12 @@ void JackClient::endNotifications()
     if (api_.portRegister(handle_, kClosingPortName, platform::jack::kAudioPortType, platform::jack::kPortIsInput, 0) ==
         nullptr)
         return;
-    while (!notificationsEnded_.load(std::memory_order_acquire) && !isGone())
+    // The news comes within a few of the server's cycles; a server that sends
+    // it nowhere (wedged, or the thread already gone without a shutdown) must
+    // not keep the close, and the turn it holds, waiting for ever.
+    const auto giveUp = std::chrono::steady_clock::now() + kNotificationsEndPatience;
+    while (!notificationsEnded_.load(std::memory_order_acquire) && !isGone() &&
+           std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 

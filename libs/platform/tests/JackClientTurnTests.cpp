@@ -51,4 +51,27 @@ TEST(JackClientTurn, NamesAServerMakesOfAnotherTakeItsTurn)
     }
 }
 
+// A turn held by a process that hangs is waited for no longer than the
+// patience: the call then goes ahead unguarded, and the turn is there again
+// for the next caller once its holder lets it go.
+TEST(JackClientTurn, AHeldTurnIsGivenUpAfterThePatience)
+{
+    const std::string name = "tessaro-turn-patience";
+    const std::string server = name + "-server";
+    std::thread other;
+    {
+        const platform::jack::ClientTurn held(name.c_str(), server.c_str());
+        ASSERT_TRUE(held.held());
+        bool heldThere = true;
+        other = std::thread([&] {
+            const platform::jack::ClientTurn turn(name.c_str(), server.c_str(), std::chrono::milliseconds(20));
+            heldThere = turn.held();
+        });
+        other.join();
+        EXPECT_FALSE(heldThere);
+    }
+    const platform::jack::ClientTurn again(name.c_str(), server.c_str(), std::chrono::milliseconds(0));
+    EXPECT_TRUE(again.held());
+}
+
 } // namespace
