@@ -335,12 +335,11 @@ void DragSession::moveTo(int16_t rootX, int16_t rootY, uint16_t mask, bool fromT
     rootX_ = rootX;
     rootY_ = rootY;
     modifiers_ = modifiers;
-    if ((mask & kButtonsMask) == 0) {
-        released_ = true;
-        release();
-        return;
-    }
-    if (image_ != XCB_WINDOW_NONE && changed) {
+    // A drag that starts late (the program busy) may find the button already
+    // up where the user let go: the window there is still told of the drag and
+    // asked, so that the drop lands where it was let go.
+    const bool up = (mask & kButtonsMask) == 0;
+    if (image_ != XCB_WINDOW_NONE && changed && !up) {
         const int32_t place[] = {rootX - request_.hotX, rootY - request_.hotY};
         xcb_configure_window(x_.connection, image_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                              reinterpret_cast<const uint32_t*>(place));
@@ -362,13 +361,15 @@ void DragSession::moveTo(int16_t rootX, int16_t rootY, uint16_t mask, bool fromT
             x_.sendClient(target_.sendTo, target_.window, x_.atoms.enter, data);
             sendPosition();
         }
-        return;
-    }
-    if (target_.window != XCB_WINDOW_NONE && (!fromTick || changed || wantsUpdates_)) {
+    } else if (target_.window != XCB_WINDOW_NONE && (!fromTick || changed || wantsUpdates_)) {
         if (waitingStatus_)
             positionPending_ = true;
         else
             sendPosition();
+    }
+    if (up) {
+        released_ = true;
+        release();
     }
     xcb_flush(x_.connection);
 }
@@ -432,10 +433,11 @@ void DragSession::handle(const detail::Message& message)
         accepted_ = (data[1] & 1) != 0;
         wantsUpdates_ = (data[1] & 2) != 0;
         acceptedAction_ = accepted_ ? data[4] : xcb_atom_t{XCB_ATOM_NONE};
-        if (released_)
-            release();
-        else if (positionPending_)
+        // The last position is asked first: its answer decides the drop.
+        if (positionPending_)
             sendPosition();
+        else if (released_)
+            release();
         xcb_flush(x_.connection);
         return;
     }

@@ -243,6 +243,23 @@ TEST_F(DragDropTests, TheDropReachesItsTargetWhereTheTargetSawTheDragOver)
               (std::vector<std::string>{"Drag target drop 1301 at 20,15 text:moved", "Drag target drop 1303"}));
 }
 
+// A drag the program starts late, when the button was already let go over
+// another window (a quick flick while the program was busy), still drops
+// where it was let go: it was lost, the target never asked.
+TEST_F(DragDropTests, ADragStartedAfterTheButtonWasLetGoDropsWhereItWasLetGo)
+{
+    server().run({"xdotool", "mousemove", "--window", idOf(*source), "20", "20"});
+    server().run({"xdotool", "mousedown", "1"});
+    ASSERT_TRUE(server().pumpUntil([&] { return source->window.received(WindowEvent::kMouseButton); }));
+    server().run({"xdotool", "mousemove", "--window", idOf(*target), "30", "40"});
+    server().run({"xdotool", "mouseup", "1"});
+    int finished = 0;
+    startTextDrag("late", Event::kDropCopy, nullptr, [&] { ++finished; });
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(entriesOf("Drag target drop"),
+              (std::vector<std::string>{"Drag target drop 1301 at 30,40 text:late", "Drag target drop 1303"}));
+}
+
 TEST_F(DragDropTests, AnInternalDragTellsItsSourceHowItEnded)
 {
     const int32_t tag = registerDragFormat("dropFormatPreset");
