@@ -124,8 +124,10 @@ TEST(ProgramOnJack, ProgramsStartedTogetherOnTwoServersEachListTheirJackDevices)
                                                         (i % 2 == 0 ? first : second).name()));
         for (size_t i = 0; i < runs.size(); ++i) {
             SCOPED_TRACE("round " + std::to_string(round) + ", program " + std::to_string(i));
-            EXPECT_EQ(runs[i]->Wait(), 0) << runs[i]->err();
-            EXPECT_NE(runs[i]->out().find("Audio only (no timeline sync)"), std::string::npos) << runs[i]->out();
+            // A round that fails ends the test: the next rounds would only
+            // hold two of the machine's few Jack servers the longer.
+            ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->err();
+            ASSERT_NE(runs[i]->out().find("Audio only (no timeline sync)"), std::string::npos) << runs[i]->out();
         }
     }
 }
