@@ -3,6 +3,7 @@
 #include "JackClientInTurn.h"
 #include "platform/FileLock.h"
 
+#include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -68,12 +69,42 @@ std::atomic<int>& placesHeld()
     return held;
 }
 
+std::string placeStem() { return "/dev/shm/tessaro-jack-test-server-" + std::to_string(getuid()) + "-"; }
+
+// The holder's process and test, for a test that waits in vain to name them.
+void signPlace(int file)
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string holder = std::to_string(getpid()) + " " +
+                               (test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "") + "\n";
+    if (::ftruncate(file, 0) == 0)
+        [[maybe_unused]] const ssize_t written = ::pwrite(file, holder.data(), holder.size(), 0);
+}
+
+std::string placeHolders()
+{
+    std::string holders;
+    for (int place = 0; place < kFirstPlaces + kSecondPlaces; ++place) {
+        char text[256] = {};
+        const int file = ::open((placeStem() + std::to_string(place)).c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        const ssize_t read = ::pread(file, text, sizeof text - 1, 0);
+        ::close(file);
+        std::string line(text, read > 0 ? size_t(read) : 0);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        holders += "\n  place " + std::to_string(place) + ": " + (line.empty() ? "free" : line);
+    }
+    return holders;
+}
+
 // The lock file of a free place, or -1 after two minutes without one; the
 // place's number names the server, so that a server killed before it could
 // sign off leaves a name the next server of that place takes over.
 int takeServerPlace(int& index)
 {
-    const std::string stem = "/dev/shm/tessaro-jack-test-server-" + std::to_string(getuid()) + "-";
+    const std::string stem = placeStem();
     const bool second = placesHeld().load() > 0;
     const int first = second ? kFirstPlaces : 0;
     const int end = second ? kFirstPlaces + kSecondPlaces : kFirstPlaces;
@@ -84,6 +115,7 @@ int takeServerPlace(int& index)
             if (file >= 0 && platform::lockWholeFile(file, false)) {
                 index = place;
                 ++placesHeld();
+                signPlace(file);
                 return file;
             }
             if (file >= 0)
@@ -98,6 +130,7 @@ void giveBackServerPlace(int& file)
 {
     if (file < 0)
         return;
+    [[maybe_unused]] const int emptied = ::ftruncate(file, 0);
     platform::unlockWholeFile(file);
     ::close(file);
     file = -1;
@@ -135,6 +168,8 @@ void JackTestServer::releaseShared()
 
 const std::string& JackTestServer::reason() { return jackStartFailure(); }
 
+bool JackTestServer::installed() { return !findOnPath("jackd").empty(); }
+
 JackTestServer::JackTestServer()
 {
     int index = 0;
@@ -161,7 +196,8 @@ bool JackTestServer::start(uint32_t period, Mode mode)
     jack_set_error_function(&ignoreJackMessage);
     jack_set_info_function(&ignoreJackMessage);
     if (place_ < 0) {
-        jackStartFailure() = "no place for another Jack server: the machine runs too many";
+        jackStartFailure() = "no place for another Jack server: the machine runs too many; the places' last holders:" +
+                             placeHolders();
         return false;
     }
     // A server of this place whose test process died ends on its own signal:

@@ -26,6 +26,8 @@ public:
     // missing or does not come up (reason() tells why, for the skip message).
     static JackTestServer* shared();
     static const std::string& reason();
+    // jackd is on the path.
+    static bool installed();
     // Stops the shared server and gives its place back (after each test).
     static void releaseShared();
 
@@ -69,6 +71,15 @@ private:
     do {                                                                                         \
         if (::testing_support::JackTestServer::shared() == nullptr)                              \
             GTEST_SKIP() << "no Jack server: " << ::testing_support::JackTestServer::reason();    \
+    } while (false)
+
+// Skips the calling test when jackd is not installed, for a test that starts
+// servers of its own: the shared one would hold one of the machine's few
+// places for nothing.
+#define TESSARO_REQUIRE_JACKD()                                                                  \
+    do {                                                                                         \
+        if (!::testing_support::JackTestServer::installed())                                     \
+            GTEST_SKIP() << "jackd is not installed";                                            \
     } while (false)
 
 // A Jack client with MIDI output ports. Messages queued on a port are

@@ -127,7 +127,8 @@ TEST(ProgramOnJack, ProgramsStartedTogetherOnTwoServersEachListTheirJackDevices)
             // A round that fails ends the test: the next rounds would only
             // hold two of the machine's few Jack servers the longer.
             ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->err();
-            ASSERT_NE(runs[i]->out().find("Audio only (no timeline sync)"), std::string::npos) << runs[i]->out();
+            ASSERT_NE(runs[i]->out().find("Audio only (no timeline sync)"), std::string::npos)
+                << runs[i]->out() << runs[i]->err();
         }
     }
 }

@@ -35,7 +35,7 @@ void JackLoaderLookOnce(JackDriver& driver)
 
 TEST(JackLoader, AServerIsSeenWhileItRunsUnderTheNameLookedFor)
 {
-    TESSARO_REQUIRE_JACK();
+    TESSARO_REQUIRE_JACKD();
     JackTestServer server;
     {
         JackServerScope scope(server.name());
@@ -63,7 +63,7 @@ TEST(JackLoader, AServerIsSeenWhileItRunsUnderTheNameLookedFor)
 
 TEST(JackLoader, WithoutAServerTheLibraryStaysOutAndAServerStartedLaterIsJoined)
 {
-    TESSARO_REQUIRE_JACK();
+    TESSARO_REQUIRE_JACKD();
     OV::HAF::testsupport::RecordingAudioEngine engine;
     JackTestServer server;
     JackServerScope scope(server.name());
@@ -123,7 +123,7 @@ protected:
 // server left is not asked again.
 TEST(JackLoader, AServerThatAnswersIsAskedAgainAtTheStartUntilItTakesTheClient)
 {
-    TESSARO_REQUIRE_JACK();
+    TESSARO_REQUIRE_JACKD();
     JackTestServer server;
     ASSERT_TRUE(server.start()) << JackTestServer::reason();
     JackServerScope scope(server.name());

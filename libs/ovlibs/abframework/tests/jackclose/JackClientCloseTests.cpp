@@ -62,7 +62,7 @@ bool WaitUntil(Condition condition)
 
 TEST(JackClientClose, ReturnsWhenAnotherClientArrivesAsTheLibraryCancelsItsNotificationThread)
 {
-    TESSARO_REQUIRE_JACK();
+    TESSARO_REQUIRE_JACKD();
     if (!testing_support::onPath("jack_lsp"))
         GTEST_SKIP() << "jack_lsp is not installed";
     JackTestServer server;
