@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <sys/prctl.h>
@@ -20,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace testing_support {
 
@@ -67,6 +70,48 @@ std::atomic<int>& placesHeld()
 {
     static std::atomic<int> held{0};
     return held;
+}
+
+void removeRequestSockets(const std::string& name)
+{
+    const std::string user = std::to_string(getuid());
+    const std::string stem = "/dev/shm/jack_" + name;
+    for (const std::string& path : {stem + "_" + user + "_0", stem + "_0"}) {
+        struct stat entry {};
+        if (::lstat(path.c_str(), &entry) == 0 && S_ISSOCK(entry.st_mode))
+            ::unlink(path.c_str());
+    }
+}
+
+// Every jackd of this user started with `-n name`, which a test process that
+// died left behind; its request sockets go with it.
+void killServersNamed(const std::string& name)
+{
+    bool killed = false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        struct stat owner {};
+        if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != ::getuid())
+            continue;
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> arguments;
+        for (std::string argument; std::getline(file, argument, '\0');)
+            arguments.push_back(argument);
+        if (arguments.empty() || std::filesystem::path(arguments[0]).filename() != "jackd")
+            continue;
+        for (size_t i = 1; i + 1 < arguments.size(); ++i)
+            if (arguments[i] == "-n" && arguments[i + 1] == name) {
+                killed = ::kill(pid_t(std::stoi(pid)), SIGKILL) == 0 || killed;
+                break;
+            }
+    }
+    if (!killed)
+        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    removeRequestSockets(name);
 }
 
 std::string placeStem() { return "/dev/shm/tessaro-jack-test-server-" + std::to_string(getuid()) + "-"; }
@@ -201,12 +246,15 @@ bool JackTestServer::start(uint32_t period, Mode mode)
         return false;
     }
     // A server of this place whose test process died ends on its own signal:
-    // its name is free once it has.
+    // its name is free once it has. One that still answers after a while hangs
+    // in its shutdown; the place is ours, so it is ended.
     for (int wait = 0; wait < 200; ++wait) {
         jack_client_t* leftover = openClientInTurn("tessaro-probe", name_.c_str());
         if (leftover == nullptr)
             break;
         closeClientInTurn(leftover, name_.c_str());
+        if (wait == 40)
+            killServersNamed(name_);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // Everything the child needs is made before the fork: it may only make
@@ -265,19 +313,24 @@ void JackTestServer::stop(bool kill)
         return;
     ::kill(pid_, kill ? SIGKILL : SIGTERM);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    // A server that hangs in its shutdown (a client stuck in its cycle) is
+    // killed: waiting for ever would hang the test and leave the server.
+    bool ended = false;
+    for (int wait = 0; wait < 200 && !ended; ++wait) {
+        ended = waitpid(pid_, &status, WNOHANG) == pid_;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        kill = true;
+    }
     pid_ = -1;
     // A killed server leaves its request socket, which says to the next
     // test of this place that a server of the name runs; the place is ours.
-    if (kill) {
-        const std::string user = std::to_string(getuid());
-        const std::string stem = "/dev/shm/jack_" + name_;
-        for (const std::string& path : {stem + "_" + user + "_0", stem + "_0"}) {
-            struct stat entry {};
-            if (::lstat(path.c_str(), &entry) == 0 && S_ISSOCK(entry.st_mode))
-                ::unlink(path.c_str());
-        }
-    }
+    if (kill)
+        removeRequestSockets(name_);
 }
 
 JackServerScope::JackServerScope(const std::string& name)
