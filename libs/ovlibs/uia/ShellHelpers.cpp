@@ -1,5 +1,6 @@
 #include "uia/ShellHelpers.h"
 
+#include "gp/FileURL.h"
 #include "gp/Registry.h"
 #include "platform/ProgramStart.h"
 
@@ -35,22 +36,13 @@ bool isSingleWord(std::string_view text)
     return true;
 }
 
-// A file URI of an absolute path: everything but the unreserved characters
-// and '/' percent-encoded, so that no comma splits dbus-send's array.
-std::string fileUri(std::string_view path)
+// The file URL of an absolute path, as the library writes every file URL;
+// a comma is escaped as well, or dbus-send would split its array there.
+std::string fileUri(const std::string& path)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += kHex[byte >> 4];
-            uri += kHex[byte & 15];
-        }
-    }
+    std::string uri;
+    for (const char c : GP::pathTextToFileURL(path))
+        uri += c == ',' ? std::string("%2C") : std::string(1, c);
     return uri;
 }
 

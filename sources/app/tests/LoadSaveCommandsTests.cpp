@@ -439,6 +439,14 @@ TEST_F(LoadSaveCommandsWithEngine, TheAdjacentInstrumentAsksBeforeAModifiedOneGo
     // A taken request is gone.
     forms_.LoadAdjacentInstrument();
     EXPECT_EQ(NameAt(3), "one");
+    // An instrument whose file has gone has no neighbours: the arrows leave it.
+    const BProgram* shown = engine_->GetProgram(3 * 128);
+    std::filesystem::rename(folder_.path() / "one.qzi", folder_.path() / "one.moved");
+    for (const bool next : {true, false}) {
+        forms_.SetAdjacentInstrumentRequest(3 * 128, next);
+        forms_.LoadAdjacentInstrument();
+        EXPECT_EQ(engine_->GetProgram(3 * 128), shown) << next;
+    }
 }
 
 TEST_F(LoadSaveCommandsWithEngine, QuickSaveInModeOneAnsweredNoSavesThePatchOnly)

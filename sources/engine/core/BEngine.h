@@ -419,8 +419,6 @@ public:
     bool HasPurgedZonesInEditedGroups(int32_t programIndex, int32_t groupIndex) const final;
     BPath GetProgramFilePath(int32_t programIndex) const final;
     BPath FindAdjacentFile(const BPath& path, bool next) const final;
-    // The next or previous file of the same patch kind in its folder, wrapping; empty when none.
-    BPath FindAdjacentPatchFile(const BPath& path, bool next) const;
     // The instrument's folder and its name made a file name ("qzi" added with the flag).
     BPath GetInstrumentSavePath(int32_t programIndex, bool withExtension) const final;
     BPath GetBankSavePath(int32_t slot, bool withExtension) const final;

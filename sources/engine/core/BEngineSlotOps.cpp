@@ -222,37 +222,25 @@ BPath BEngine::GetProgramFilePath(int32_t programIndex) const
 
 BPath BEngine::FindAdjacentFile(const BPath& path, bool next) const
 {
-    std::filesystem::path file;
-    if (path.GetType() != BPath::kTypePlain || !path.ToFileSystemPath(file))
-        return BPath();
-    const std::vector<std::filesystem::path> siblings =
-        engine_slot_files::SiblingsOfKind(file, path.GetExtensionUpper());
-    if (siblings.empty())
-        return BPath();
-    // Past either end the folder's other end follows.
-    const auto at = std::lower_bound(siblings.begin(), siblings.end(), file);
-    const std::filesystem::path* found = nullptr;
-    if (next) {
-        const auto after = at != siblings.end() && *at == file ? at + 1 : at;
-        found = after != siblings.end() ? &*after : &siblings.front();
-    } else {
-        found = at != siblings.begin() ? &*(at - 1) : &siblings.back();
-    }
-    return *found == file ? BPath() : BPath::FromFileSystemPath(*found);
-}
-
-BPath BEngine::FindAdjacentPatchFile(const BPath& path, bool next) const
-{
     using namespace engine_slot_files;
     std::filesystem::path file;
     std::error_code error;
+    // Only a patch file that is there has neighbours: the header's arrows, the
+    // multi strip's and a script's next and previous loads all step this way.
     if (path.IsEmpty() || path.GetType() != BPath::kTypePlain || !path.ToFileSystemPath(file) ||
         !file.is_absolute() || !std::filesystem::is_regular_file(file, error))
         return BPath();
     const std::string extension = path.GetExtensionUpper();
     if (std::find(kPatchExtensions.begin(), kPatchExtensions.end(), extension) == kPatchExtensions.end())
         return BPath();
-    return FindAdjacentFile(path, next);
+    const std::vector<std::filesystem::path> siblings = SiblingsOfKind(file, extension);
+    // Past either end the folder's other end follows.
+    const auto at = std::lower_bound(siblings.begin(), siblings.end(), file);
+    if (at == siblings.end() || *at != file)
+        return BPath();
+    const auto found = next ? (at + 1 != siblings.end() ? at + 1 : siblings.begin())
+                            : (at != siblings.begin() ? at - 1 : siblings.end() - 1);
+    return *found == file ? BPath() : BPath::FromFileSystemPath(*found);
 }
 
 namespace engine_slot_files {

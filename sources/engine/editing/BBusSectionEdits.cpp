@@ -27,10 +27,17 @@ void publishSoloedBus(BProgram& program)
 
 } // namespace
 
+void BBusSectionEdits::SetSectionFlag(int32_t programIndex, int32_t kind, uint8_t value)
+{
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = model_.GetProgram(programIndex);
+    if (uint8_t* flag = program != nullptr ? program->SectionFlag(kind) : nullptr)
+        *flag = value;
+}
+
 void BBusSectionEdits::SetBusSectionFlag(int32_t programIndex, uint8_t value)
 {
-    if (BProgram* program = model_.GetProgram(programIndex))
-        program->busSectionFlag = value;
+    SetSectionFlag(programIndex, kSectionBuses, value);
 }
 
 void BBusSectionEdits::SelectBus(int32_t programIndex, int32_t bus)

@@ -10,6 +10,7 @@ class BBusSectionEdits final : public BBusSection {
 public:
     BBusSectionEdits(BModelServices& model, BProcessingLocks& locks) : model_(model), locks_(locks) {}
 
+    void SetSectionFlag(int32_t programIndex, int32_t kind, uint8_t value) override;
     void SetBusSectionFlag(int32_t programIndex, uint8_t value) override;
     void SelectBus(int32_t programIndex, int32_t bus) override;
     void SetBusSolo(int32_t programIndex, bool on) override;

@@ -1,12 +1,21 @@
 #pragma once
 // The bus section's instrument state: the shown and selected bus, solo,
-// edit-all, the buses' names and what their meters read. UI thread.
+// edit-all, the buses' names and what their meters read, and which sections
+// of the edit view are open. UI thread.
 
 #include <cstdint>
 #include <string>
 
 class BBusSection {
 public:
+    // The edit view's sections, in the order of BProgram::SectionFlag.
+    enum SectionKind : int32_t { kSectionBuses = 1, kSectionInsert, kSectionSend, kSectionMain, kSectionModulation };
+    // Whether a section of the instrument's edit view is open, kept with the
+    // instrument; any other kind changes nothing. The section bars and the
+    // effect chains write through here, under the slot's guard like the other
+    // edits.
+    virtual void SetSectionFlag(int32_t programIndex, int32_t kind, uint8_t value) = 0;
+    // The buses' section.
     virtual void SetBusSectionFlag(int32_t programIndex, uint8_t value) = 0;
     // The bus the bus section shows and its chain edits; a bus outside 0..15
     // changes nothing. Under "Bus Solo" the new bus is the one heard.

@@ -62,8 +62,9 @@ public:
     // A group with the edit flag (any of them for -1) holds a purged zone.
     virtual bool HasPurgedZonesInEditedGroups(int32_t programIndex, int32_t groupIndex) const = 0;
     virtual BPath GetProgramFilePath(int32_t programIndex) const = 0;
-    // The file of the same kind before or after this one in its folder, past
-    // either end the other end's; empty when it is the only one.
+    // The patch file (instrument, multi, bank, group or drum kit) of the same
+    // kind before or after this one in its folder, past either end the other
+    // end's; empty when the file is not there, is no patch or is the only one.
     virtual BPath FindAdjacentFile(const BPath& path, bool next) const = 0;
     virtual int32_t CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files) = 0;
     virtual int32_t EraseMulti() = 0;

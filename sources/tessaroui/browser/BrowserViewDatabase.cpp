@@ -10,6 +10,7 @@
 
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
+#include "gp/FileURL.h"
 #include "gp/Registry.h"
 #include "gp/TextConversion.h"
 #include "tslibs/attributedb/Database.h"
@@ -458,9 +459,14 @@ std::string BrowserViewDatabase::ItemPath(int32_t item)
     if (key < 0 || item < 0) return {};
     const OV::DB::AttributeValue url = db.getPropertyValue(db.getItemPropertyOfKey(item, key));
     if (url.kind != OV::DB::AttributeValue::kText) return {};
+    // The search stores path texts; a location given as a file URL (typed into
+    // the item's path, or from an older dump) is read with its escapes decoded,
+    // and one on another host is none of this machine's files.
     std::string path = url.string;
-    constexpr std::string_view kFileScheme = "file://";
-    if (path.compare(0, kFileScheme.size(), kFileScheme) == 0) path.erase(0, kFileScheme.size());
+    if (std::string named; OV::GP::fileURLToPath(url.string, named)) {
+        if (named.rfind("//", 0) == 0) return {};
+        path = std::move(named);
+    }
     // Only a local file: anything else is not opened.
     return !path.empty() && path.front() == '/' && path.find("://") == std::string::npos ? path : std::string();
 }

@@ -1,5 +1,6 @@
 #include "tessaroui/editor/IFXChainModule.h"
 
+#include "engine/face/BBusSection.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/editing/EffectChainMoves.h"
 #include "engine/editing/EffectSlotEdits.h"
@@ -178,10 +179,10 @@ bool IFXChainModule::putEffect(BEngineOperations& target, int32_t slot, int32_t 
                         filterType))
         return false;
     // The send and insert sections open with their new effect.
-    if (BProgram* program = target.GetProgram(programIndex)) {
-        if (chain_ == Chain::Send) program->sfxVisible = 1;
-        if (chain_ == Chain::Insert && GetGroupIndex() < 0) program->ifxVisible = 1;
-    }
+    if (chain_ == Chain::Send)
+        target.BusSection().SetSectionFlag(programIndex, BBusSection::kSectionSend, 1);
+    else if (chain_ == Chain::Insert && GetGroupIndex() < 0)
+        target.BusSection().SetSectionFlag(programIndex, BBusSection::kSectionInsert, 1);
     return true;
 }
 

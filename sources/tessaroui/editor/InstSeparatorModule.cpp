@@ -1,5 +1,6 @@
 #include "tessaroui/editor/InstSeparatorModule.h"
 
+#include "engine/face/BBusSection.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "tessaroui/editor/InstEdit.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-uint8_t* sectionFlagOf(const InstSeparatorModule& bar)
+const uint8_t* sectionFlagOf(const InstSeparatorModule& bar)
 {
     BEngineOperations* engine = bar.GetEngine();
     const int32_t program = bar.GetProgramIndex();
@@ -64,10 +65,9 @@ bool InstSeparatorModule::onControlEvent(int32_t controlId, int32_t code, void* 
         return true;
     }
     if (controlId != kToggleId) return false;
-    uint8_t* flag = sectionFlagOf(*this);
     const auto* toggle = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(kToggleId));
-    if (flag == nullptr || toggle == nullptr) return true;
-    *flag = toggle->getState() > 0 ? 1 : 0;
+    if (sectionFlagOf(*this) == nullptr || toggle == nullptr) return true;
+    GetEngine()->BusSection().SetSectionFlag(GetProgramIndex(), kind_, toggle->getState() > 0 ? 1 : 0);
     NotifySectionChanged();
     return true;
 }

@@ -17,12 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <chrono>
 #include <cmath>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -643,6 +642,15 @@ TEST_F(EngineParameterWrite, CompanionOperations)
     EXPECT_EQ(program_->zurIconIdx, 7);
     engine_->BusSection().SetBusSectionFlag(0, 1);
     EXPECT_EQ(program_->busSectionFlag, 1);
+    // A kind outside the five sections writes no byte of the instrument.
+    const auto sections = [&] {
+        std::vector<uint8_t> flags;
+        for (int32_t kind = 1; kind <= BProgram::kSectionKinds; ++kind) flags.push_back(*program_->SectionFlag(kind));
+        return flags;
+    };
+    const std::vector<uint8_t> before = sections();
+    for (const int32_t kind : {0, 6, -1}) engine_->BusSection().SetSectionFlag(0, kind, 7);
+    EXPECT_EQ(sections(), before);
 
     // The current program belongs to banks only.
     BProgramContainer* slot = engine_->GetRack()->GetSlot(3);

@@ -60,10 +60,10 @@ TEST_F(EngineFileInformation, AdjacentPatchFilesWrapAndKeepTheirKind)
         {"c.qzm", true, ""},      {"c.qzm", false, ""},     {"notes.txt", true, ""}, {"missing.qzi", true, ""},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(Name(rack_->FindAdjacentPatchFile(In(row.file), row.next)), row.found)
+        EXPECT_EQ(Name(rack_->FindAdjacentFile(In(row.file), row.next)), row.found)
             << row.file << (row.next ? " next" : " previous");
-    EXPECT_TRUE(rack_->FindAdjacentPatchFile(BPath::FromFileSystemPath("a.qzi"), true).IsEmpty());
-    EXPECT_TRUE(rack_->FindAdjacentPatchFile(BPath(), true).IsEmpty());
+    EXPECT_TRUE(rack_->FindAdjacentFile(BPath::FromFileSystemPath("a.qzi"), true).IsEmpty());
+    EXPECT_TRUE(rack_->FindAdjacentFile(BPath(), true).IsEmpty());
 }
 
 TEST_F(EngineFileInformation, SavePathIsTheInstrumentsFolderAndItsNameAsOneFile)

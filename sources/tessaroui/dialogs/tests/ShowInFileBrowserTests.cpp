@@ -8,6 +8,7 @@
 
 #include "RecordingOpener.h"
 #include "formats/files/BPath.h"
+#include "gp/FileURL.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,29 @@ TEST(ShowInFileBrowser, AFileInAContainerShowsTheContainerFileSelectedInItsFolde
                                "--type=method_call\n/org/freedesktop/FileManager1\n"
                                "org.freedesktop.FileManager1.ShowItems\n"
                                "array:string:file:///samples/kits/big%2C%20kit.ovc\nstring:\n");
+}
+
+// The item is the file URL the library writes everywhere, which a file
+// manager reads back to the same name: what a URL cannot carry is escaped,
+// other punctuation stays.
+TEST(ShowInFileBrowser, TheFileManagerIsGivenTheLibrarysFileURL)
+{
+    const struct {
+        const char* path;
+        const char* item;
+    } cases[] = {
+        {"/samples/50% (soft) #2?.wav", "file:///samples/50%25%20(soft)%20%232%3F.wav"},
+        {"/samples/caf\xC3\xA9/a+b,c.qzi", "file:///samples/caf%C3%A9/a+b%2Cc.qzi"},
+    };
+    for (const auto& c : cases) {
+        testing_support::RecordingOpener bus("dbus-send", 0);
+        ShowInFileBrowser(BPath::FromFileSystemPath(c.path));
+        EXPECT_NE(bus.arguments().find(std::string("\narray:string:") + c.item + "\n"), std::string::npos)
+            << bus.arguments();
+        std::string named;
+        EXPECT_TRUE(OV::GP::fileURLToPath(c.item, named));
+        EXPECT_EQ(named, c.path);
+    }
 }
 
 TEST(ShowInFileBrowser, WithoutAFileManagerTheContainersFolderOpens)

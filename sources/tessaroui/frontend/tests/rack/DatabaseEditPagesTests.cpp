@@ -392,4 +392,20 @@ TEST_F(DatabaseResults, OpeningLoadsTheInstrumentsIntoFreeSlotsAndNothingForAnIt
     EXPECT_EQ(NameIn(2), "") << "nothing loaded";
 }
 
+// A location held as a file URL (typed into the item's path, or from an
+// older dump) names the file its escapes spell; one on another host names
+// none of this machine's files.
+TEST_F(DatabaseResults, AFileURLLocationOpensTheFileItsEscapesName)
+{
+    const std::filesystem::path file = folder_.file("sounds/my kit #1.qzi");
+    std::filesystem::copy_file(folder_.file(relative(1)), file);
+    const std::string folder = file.parent_path().string();
+    db.setItemString(items[1], OV::DB::kKeyURL, "file://" + folder + "/my%20kit%20%231.qzi");
+    EXPECT_TRUE(actions->OpenResults({items[1]}));
+    EXPECT_EQ(NameIn(0), "my kit #1") << "an instrument is named after its file";
+    db.setItemString(items[1], OV::DB::kKeyURL, "file://elsewhere" + folder + "/my%20kit%20%231.qzi");
+    EXPECT_FALSE(actions->OpenResults({items[1]}));
+    EXPECT_EQ(NameIn(1), "") << "nothing loaded";
+}
+
 } // namespace database_edit_pages_test
