@@ -1,6 +1,8 @@
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 
 #include "tessaroui/widgets/BrowserListDropData.h"
+#include "tessaroui/widgets/GroupDropData.h"
+#include "tessaroui/widgets/PresetDropData.h"
 #include "tslibs/attributedb/Database.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
@@ -271,10 +273,12 @@ bool BrowserAttributesListControl::acceptsResultsDrop(OV::UIA::Event& drag, int3
     if (editSelection != nullptr || resultsActions == nullptr || row < 0 || row >= getRowCount() || IsCreateRow(row))
         return false;
     if (contentKind != kAttributes && contentKind != kProperties) return false;
+    // The tab's results travel as rows, or as the preset or groups their kind drags.
     const auto* results =
         dynamic_cast<const BrowserListDropData*>(OV::UIA::getInternalDragObject(drag, BrowserListDropData::FormatTag()));
-    return results != nullptr && results->source == BrowserListDropData::kSourceDatabaseResults &&
-           resultsActions->BeginAttributeAssignment();
+    const bool fromResults = (results != nullptr && results->source == BrowserListDropData::kSourceDatabaseResults) ||
+                             !PresetDropData::PathOf(drag).IsEmpty() || !GroupDropData::PathsOf(drag).empty();
+    return fromResults && resultsActions->BeginAttributeAssignment();
 }
 
 int32_t BrowserAttributesListControl::TakeUserAttributeRowAt(int32_t y)
