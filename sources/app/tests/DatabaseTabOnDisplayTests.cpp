@@ -75,6 +75,7 @@ constexpr Spot kMultiButton{22, kBrowserTop + 46};
 constexpr Area kKindButtonsArea{0, kBrowserTop + 34, app_test::kBrowserWidth, kBrowserTop + 58};
 constexpr Spot kInstrButton{85, kBrowserTop + 46};
 constexpr Spot kSampleButton{160, kBrowserTop + 46};
+constexpr Spot kGroupButton{117, kBrowserTop + 46};
 constexpr Spot kInfoToggle{234, kBrowserTop + 46};
 // The third entry of a column's own menu, opened at its fifth row.
 constexpr Spot kOwnMenuVendor{TypeRow(4).x + 40, TypeRow(4).y + 50};
@@ -343,6 +344,63 @@ TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
     ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch(kSounds[2])), read));
     EXPECT_EQ(read.attributes.count("Piano/Keys"), 0u);
     EXPECT_EQ(read.attributes.count("Organ"), 1u);
+}
+
+// A group result carried onto a value takes it as an instrument does: the
+// group kind drags its groups as group files, which the value takes for the
+// selected results, in the database and in the group's file.
+TEST_F(DatabaseTabOnDisplay, AGroupResultCarriedOntoAValueTakesIt)
+{
+    const std::filesystem::path group = home_.path() / "Sounds" / "Strings.qzg";
+    for (const auto& [made_file, type] : {std::pair{group, "Piano/Keys"},
+                                          std::pair{home_.path() / "Sounds" / "Tonewheel.qzg", "Organ"}}) {
+        const std::filesystem::path file = made_file;
+        InstrumentSpec made;
+        made.name = file.stem().string();
+        made.attributes = {type};
+        made.zones.emplace_back().sample = home_.path() / "Sounds" / "Grand.wav";
+        std::string error;
+        ASSERT_TRUE(MakeSampleInstrument(file, made, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(
+            app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
+                const int32_t url = db.findOrAddPropertyKey(OV::DB::kKeyURL);
+                const int32_t item = db.findOrCreateItem(db.findOrAddStringProperty(url, file.string(), true));
+                OV::DB::Importer::importFile(item, file.string(), nullptr);
+                EXPECT_TRUE(db.itemHasAttribute(item, "TessaroGroup"));
+            }));
+    }
+    const auto groupAttributes = [&] {
+        std::vector<std::string> attributes;
+        app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
+            const int32_t item = db.findFileItem(group.string());
+            if (item >= 0) attributes = db.getItemAttributes(item);
+        });
+        return std::set<std::string>(attributes.begin(), attributes.end());
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kGroupButton));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-group-results"));
+    const Spot from = ResultRow(0);
+    const Spot target = TypeRow(1);
+    PointTo(from.x, from.y);
+    Xdo({"mousedown", "1"});
+    for (const int dx : {3, 6, 10})
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(from.x + dx), std::to_string(from.y)});
+    constexpr int kSteps = 12;
+    for (int step = 1; step <= kSteps; ++step)
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(from.x + (target.x - from.x) * step / kSteps),
+             std::to_string(from.y + (target.y - from.y) * step / kSteps)});
+    Xdo({"mouseup", "1"});
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(TypeRow(1)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-strings-has-organ"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_EQ(groupAttributes().count("Organ"), 1u);
+    SoundInfoRecord read;
+    ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(group), read));
+    EXPECT_EQ(read.attributes.count("Organ"), 1u);
+    EXPECT_EQ(read.attributes.count("Piano/Keys"), 1u);
 }
 
 // A class of the user's own, stored beside the database, is offered last
