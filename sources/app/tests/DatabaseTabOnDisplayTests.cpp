@@ -27,6 +27,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -53,6 +54,8 @@ constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr Spot kDatabaseTab{163, kBrowserTop + 16};
 // The attribute columns' area and the results below the search field.
 constexpr Area kColumnsArea{6, kBrowserTop + 59, 320, kBrowserTop + 239};
+// The column right of the two-level tree.
+constexpr Area kSecondColumnArea{8 + 232, kBrowserTop + 59, 320, kBrowserTop + 239};
 constexpr Area kResultsArea{6, kBrowserTop + 264, 320, kBrowserTop + 408};
 // The first column's rows (its tree's levels), 14 pixels apart below its header.
 constexpr int kFirstRowY = kBrowserTop + 61 + 18 + 7;
@@ -173,6 +176,21 @@ protected:
                                              area.bottom - area.top);
             },
             name, std::string(test->test_suite_name()) + "." + test->name());
+    }
+    // A press on `from`, a few moves along its row so that the drag begins
+    // inside its list, then steps to `target` and the release there.
+    void Carry(Spot from, Spot target)
+    {
+        PointTo(from.x, from.y);
+        Xdo({"mousedown", "1"});
+        for (const int dx : {3, 6, 10})
+            Xdo({"mousemove", "--sync", "--window", window_, std::to_string(from.x + dx), std::to_string(from.y)});
+        constexpr int kSteps = 12;
+        for (int step = 1; step <= kSteps; ++step)
+            Xdo({"mousemove", "--sync", "--window", window_,
+                 std::to_string(from.x + (target.x - from.x) * step / kSteps),
+                 std::to_string(from.y + (target.y - from.y) * step / kSteps)});
+        Xdo({"mouseup", "1"});
     }
     void ExpectQToSoundAt(double hz)
     {
@@ -295,20 +313,7 @@ TEST_F(DatabaseTabOnDisplay, InfoShowsTheRackPagesInstrumentsBelowTheResultsAcro
 TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
 {
     // The press chooses the row it carries.
-    const auto carryDrawbarTo = [&](Spot target) {
-        const Spot from = kDrawbarRow;
-        PointTo(from.x, from.y);
-        Xdo({"mousedown", "1"});
-        // Along the row first: the drag begins inside the list.
-        for (const int dx : {3, 6, 10})
-            Xdo({"mousemove", "--sync", "--window", window_, std::to_string(from.x + dx), std::to_string(from.y)});
-        constexpr int kSteps = 12;
-        for (int step = 1; step <= kSteps; ++step)
-            Xdo({"mousemove", "--sync", "--window", window_,
-                 std::to_string(from.x + (target.x - from.x) * step / kSteps),
-                 std::to_string(from.y + (target.y - from.y) * step / kSteps)});
-        Xdo({"mouseup", "1"});
-    };
+    const auto carryDrawbarTo = [&](Spot target) { Carry(kDrawbarRow, target); };
     const auto drawbarAttributes = [&] {
         std::vector<std::string> attributes;
         app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
@@ -381,17 +386,7 @@ TEST_F(DatabaseTabOnDisplay, AGroupResultCarriedOntoAValueTakesIt)
     ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
     ASSERT_NO_FATAL_FAILURE(Click(kGroupButton));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-group-results"));
-    const Spot from = ResultRow(0);
-    const Spot target = TypeRow(1);
-    PointTo(from.x, from.y);
-    Xdo({"mousedown", "1"});
-    for (const int dx : {3, 6, 10})
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(from.x + dx), std::to_string(from.y)});
-    constexpr int kSteps = 12;
-    for (int step = 1; step <= kSteps; ++step)
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(from.x + (target.x - from.x) * step / kSteps),
-             std::to_string(from.y + (target.y - from.y) * step / kSteps)});
-    Xdo({"mouseup", "1"});
+    Carry(ResultRow(0), TypeRow(1));
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(Click(TypeRow(1)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-strings-has-organ"));
@@ -404,7 +399,8 @@ TEST_F(DatabaseTabOnDisplay, AGroupResultCarriedOntoAValueTakesIt)
 }
 
 // A class of the user's own, stored beside the database, is offered last
-// by the column menu; its column's value finds the results that carry it.
+// by the column menu; its column's value finds the results that carry it,
+// and a value dragged onto it from another column joins it.
 TEST_F(DatabaseTabOnDisplay, TheColumnMenuOffersTheUsersOwnClassesWhoseValuesFindTheirResults)
 {
     std::ofstream(DatabaseFolder() / "User.qad")
@@ -425,6 +421,21 @@ TEST_F(DatabaseTabOnDisplay, TheColumnMenuOffersTheUsersOwnClassesWhoseValuesFin
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-moods-column"));
     ASSERT_NO_FATAL_FAILURE(Click(VendorRow(0)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-warm-finds-drawbar"));
+
+    // A value of the type tree carried onto the class joins it, and the
+    // user's definition file keeps it; carried there again it is refused.
+    // (The press ticks the carried value too: only the class is looked at.)
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    Carry(TypeRow(1), VendorRow(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kSecondColumnArea, "database-tab-organ-joins-moods"));
+    const auto userFile = [&] {
+        std::ifstream in(DatabaseFolder() / "User.qad");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_NE(userFile().find("\"Organ\""), std::string::npos) << userFile();
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    Carry(TypeRow(1), VendorRow(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kSecondColumnArea, "database-tab-organ-joins-moods"));
 }
 
 } // namespace database_tab_on_display_tests
