@@ -1,7 +1,6 @@
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 
 #include "tessaroui/browser/DBAttributesData.h"
-
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/GroupDropData.h"
 #include "tessaroui/widgets/PresetDropData.h"
@@ -15,9 +14,8 @@
 #include "vux/core/src/frames/WindowingFrame.h"
 
 #include <algorithm>
-#include <memory>
-
 #include <ctime>
+#include <memory>
 
 namespace BRWS {
 
@@ -275,9 +273,12 @@ bool BrowserAttributesListControl::notify(int32_t code, OV::VUX::ListEventInfo& 
     if (drag == nullptr) return false;
     if (const DBAttributesData* name = DBAttributesData::Of(*drag)) {
         if (!acceptsAttributeName(*name)) return false;
-        if (code == OV::VUX::ListNotice::kDragOver) drag->acceptDrop(this, OV::UIA::Event::kDropCopy);
-        // Copied: joining the class rebuilds the rows and may end the drag's payload.
-        else if (name->addOnDrop != 0) queryResult->getSetContainers().addToUserClass(container, std::string(name->draggedName));
+        if (code == OV::VUX::ListNotice::kDragOver) {
+            drag->acceptDrop(this, OV::UIA::Event::kDropCopy);
+        } else if (name->addOnDrop != 0) {
+            // The class tells its lists, this one too, which show the new member.
+            queryResult->getSetContainers().addToUserClass(container, name->draggedName);
+        }
         return true;
     }
     if (!acceptsResultsDrop(*drag, info.row)) return false;
