@@ -27,6 +27,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -53,6 +54,8 @@ constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr Spot kDatabaseTab{163, kBrowserTop + 16};
 // The attribute columns' area and the results below the search field.
 constexpr Area kColumnsArea{6, kBrowserTop + 59, 320, kBrowserTop + 239};
+// The column right of the two-level tree.
+constexpr Area kSecondColumnArea{8 + 232, kBrowserTop + 59, 320, kBrowserTop + 239};
 constexpr Area kResultsArea{6, kBrowserTop + 264, 320, kBrowserTop + 408};
 // The first column's rows (its tree's levels), 14 pixels apart below its header.
 constexpr int kFirstRowY = kBrowserTop + 61 + 18 + 7;
@@ -75,6 +78,7 @@ constexpr Spot kMultiButton{22, kBrowserTop + 46};
 constexpr Area kKindButtonsArea{0, kBrowserTop + 34, app_test::kBrowserWidth, kBrowserTop + 58};
 constexpr Spot kInstrButton{85, kBrowserTop + 46};
 constexpr Spot kSampleButton{160, kBrowserTop + 46};
+constexpr Spot kGroupButton{117, kBrowserTop + 46};
 constexpr Spot kInfoToggle{234, kBrowserTop + 46};
 // The third entry of a column's own menu, opened at its fifth row.
 constexpr Spot kOwnMenuVendor{TypeRow(4).x + 40, TypeRow(4).y + 50};
@@ -172,6 +176,21 @@ protected:
                                              area.bottom - area.top);
             },
             name, std::string(test->test_suite_name()) + "." + test->name());
+    }
+    // A press on `from`, a few moves along its row so that the drag begins
+    // inside its list, then steps to `target` and the release there.
+    void Carry(Spot from, Spot target)
+    {
+        PointTo(from.x, from.y);
+        Xdo({"mousedown", "1"});
+        for (const int dx : {3, 6, 10})
+            Xdo({"mousemove", "--sync", "--window", window_, std::to_string(from.x + dx), std::to_string(from.y)});
+        constexpr int kSteps = 12;
+        for (int step = 1; step <= kSteps; ++step)
+            Xdo({"mousemove", "--sync", "--window", window_,
+                 std::to_string(from.x + (target.x - from.x) * step / kSteps),
+                 std::to_string(from.y + (target.y - from.y) * step / kSteps)});
+        Xdo({"mouseup", "1"});
     }
     void ExpectQToSoundAt(double hz)
     {
@@ -294,20 +313,7 @@ TEST_F(DatabaseTabOnDisplay, InfoShowsTheRackPagesInstrumentsBelowTheResultsAcro
 TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
 {
     // The press chooses the row it carries.
-    const auto carryDrawbarTo = [&](Spot target) {
-        const Spot from = kDrawbarRow;
-        PointTo(from.x, from.y);
-        Xdo({"mousedown", "1"});
-        // Along the row first: the drag begins inside the list.
-        for (const int dx : {3, 6, 10})
-            Xdo({"mousemove", "--sync", "--window", window_, std::to_string(from.x + dx), std::to_string(from.y)});
-        constexpr int kSteps = 12;
-        for (int step = 1; step <= kSteps; ++step)
-            Xdo({"mousemove", "--sync", "--window", window_,
-                 std::to_string(from.x + (target.x - from.x) * step / kSteps),
-                 std::to_string(from.y + (target.y - from.y) * step / kSteps)});
-        Xdo({"mouseup", "1"});
-    };
+    const auto carryDrawbarTo = [&](Spot target) { Carry(kDrawbarRow, target); };
     const auto drawbarAttributes = [&] {
         std::vector<std::string> attributes;
         app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
@@ -345,8 +351,56 @@ TEST_F(DatabaseTabOnDisplay, ResultsCarriedOntoAValueTakeItOrLoseIt)
     EXPECT_EQ(read.attributes.count("Organ"), 1u);
 }
 
+// A group result carried onto a value takes it as an instrument does: the
+// group kind drags its groups as group files, which the value takes for the
+// selected results, in the database and in the group's file.
+TEST_F(DatabaseTabOnDisplay, AGroupResultCarriedOntoAValueTakesIt)
+{
+    const std::filesystem::path group = home_.path() / "Sounds" / "Strings.qzg";
+    for (const auto& [made_file, type] : {std::pair{group, "Piano/Keys"},
+                                          std::pair{home_.path() / "Sounds" / "Tonewheel.qzg", "Organ"}}) {
+        const std::filesystem::path file = made_file;
+        InstrumentSpec made;
+        made.name = file.stem().string();
+        made.attributes = {type};
+        made.zones.emplace_back().sample = home_.path() / "Sounds" / "Grand.wav";
+        std::string error;
+        ASSERT_TRUE(MakeSampleInstrument(file, made, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(
+            app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
+                const int32_t url = db.findOrAddPropertyKey(OV::DB::kKeyURL);
+                const int32_t item = db.findOrCreateItem(db.findOrAddStringProperty(url, file.string(), true));
+                OV::DB::Importer::importFile(item, file.string(), nullptr);
+                EXPECT_TRUE(db.itemHasAttribute(item, "TessaroGroup"));
+            }));
+    }
+    const auto groupAttributes = [&] {
+        std::vector<std::string> attributes;
+        app_test::WithProgramDatabase(DatabaseFolder() / OV::DB::kDatabaseFileName, [&](OV::DB::Database& db) {
+            const int32_t item = db.findFileItem(group.string());
+            if (item >= 0) attributes = db.getItemAttributes(item);
+        });
+        return std::set<std::string>(attributes.begin(), attributes.end());
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kGroupButton));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-group-results"));
+    Carry(ResultRow(0), TypeRow(1));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(TypeRow(1)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-strings-has-organ"));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_EQ(groupAttributes().count("Organ"), 1u);
+    SoundInfoRecord read;
+    ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(group), read));
+    EXPECT_EQ(read.attributes.count("Organ"), 1u);
+    EXPECT_EQ(read.attributes.count("Piano/Keys"), 1u);
+}
+
 // A class of the user's own, stored beside the database, is offered last
-// by the column menu; its column's value finds the results that carry it.
+// by the column menu; its column's value finds the results that carry it,
+// and a value dragged onto it from another column joins it.
 TEST_F(DatabaseTabOnDisplay, TheColumnMenuOffersTheUsersOwnClassesWhoseValuesFindTheirResults)
 {
     std::ofstream(DatabaseFolder() / "User.qad")
@@ -367,6 +421,21 @@ TEST_F(DatabaseTabOnDisplay, TheColumnMenuOffersTheUsersOwnClassesWhoseValuesFin
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-moods-column"));
     ASSERT_NO_FATAL_FAILURE(Click(VendorRow(0)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-warm-finds-drawbar"));
+
+    // A value of the type tree carried onto the class joins it, and the
+    // user's definition file keeps it; carried there again it is refused.
+    // (The press ticks the carried value too: only the class is looked at.)
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    Carry(TypeRow(1), VendorRow(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kSecondColumnArea, "database-tab-organ-joins-moods"));
+    const auto userFile = [&] {
+        std::ifstream in(DatabaseFolder() / "User.qad");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_NE(userFile().find("\"Organ\""), std::string::npos) << userFile();
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    Carry(TypeRow(1), VendorRow(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kSecondColumnArea, "database-tab-organ-joins-moods"));
 }
 
 } // namespace database_tab_on_display_tests

@@ -1,14 +1,21 @@
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 
+#include "tessaroui/browser/DBAttributesData.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
+#include "tessaroui/widgets/GroupDropData.h"
+#include "tessaroui/widgets/PresetDropData.h"
 #include "tslibs/attributedb/Database.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/forms/Form.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
 
 namespace BRWS {
 
@@ -36,7 +43,11 @@ std::string PropertyValueText(int32_t property)
     }
 }
 
-BrowserAttributesListControl::BrowserAttributesListControl() : source(this) {}
+BrowserAttributesListControl::BrowserAttributesListControl() : source(this)
+{
+    // A value dragged away goes as its name (onto a list of a user's class).
+    setCellsDraggable(true);
+}
 
 BrowserAttributesListControl::~BrowserAttributesListControl()
 {
@@ -220,6 +231,9 @@ bool BrowserAttributesListControl::onEvent(int32_t event, void* record, intptr_t
             const bool press = mouse.click == OV::UIA::kButtonDown ||
                                (mouse.click == OV::UIA::kDoubleClick && editSelection != nullptr);
             if (!press || row < 0 || row >= getRowCount()) return true;
+            // The press may begin a drag of the value's name.
+            dragPress = {mouse.x, mouse.y};
+            DropSource::handleEvent(event, record);
             if (editSelection != nullptr) {
                 if (!startEditing(row, 0)) toggleValue(row);
                 return true;
@@ -251,10 +265,23 @@ void BrowserAttributesListControl::ToggleRow(int32_t row, bool on)
 
 bool BrowserAttributesListControl::notify(int32_t code, OV::VUX::ListEventInfo& info)
 {
+    if (code == OV::VUX::ListNotice::kDragStart) return startAttributeDrag(info.row);
+    if (code == OV::VUX::ListNotice::kDragEnded) return true;
     if (code != OV::VUX::ListNotice::kDragOver && code != OV::VUX::ListNotice::kDrop)
         return BrowserAttributeRowsList::notify(code, info);
     auto* drag = static_cast<OV::UIA::Event*>(info.data);
-    if (drag == nullptr || !acceptsResultsDrop(*drag, info.row)) return false;
+    if (drag == nullptr) return false;
+    if (const DBAttributesData* name = DBAttributesData::Of(*drag)) {
+        if (!acceptsAttributeName(*name)) return false;
+        if (code == OV::VUX::ListNotice::kDragOver) {
+            drag->acceptDrop(this, OV::UIA::Event::kDropCopy);
+        } else if (name->addOnDrop != 0) {
+            // The class tells its lists, this one too, which show the new member.
+            queryResult->getSetContainers().addToUserClass(container, name->draggedName);
+        }
+        return true;
+    }
+    if (!acceptsResultsDrop(*drag, info.row)) return false;
     if (code == OV::VUX::ListNotice::kDragOver) {
         drag->acceptDrop(this, OV::UIA::Event::kDropCopy);
         return true;
@@ -271,10 +298,33 @@ bool BrowserAttributesListControl::acceptsResultsDrop(OV::UIA::Event& drag, int3
     if (editSelection != nullptr || resultsActions == nullptr || row < 0 || row >= getRowCount() || IsCreateRow(row))
         return false;
     if (contentKind != kAttributes && contentKind != kProperties) return false;
+    // The tab's results travel as rows, or as the preset or groups their kind drags.
     const auto* results =
         dynamic_cast<const BrowserListDropData*>(OV::UIA::getInternalDragObject(drag, BrowserListDropData::FormatTag()));
-    return results != nullptr && results->source == BrowserListDropData::kSourceDatabaseResults &&
-           resultsActions->BeginAttributeAssignment();
+    const bool fromResults = (results != nullptr && results->source == BrowserListDropData::kSourceDatabaseResults) ||
+                             !PresetDropData::PathOf(drag).IsEmpty() || !GroupDropData::PathsOf(drag).empty();
+    return fromResults && resultsActions->BeginAttributeAssignment();
+}
+
+bool BrowserAttributesListControl::startAttributeDrag(int32_t row)
+{
+    if (row < 0 || row >= getRowCount() || IsCreateRow(row) || contentKind != kAttributes || container == nullptr)
+        return false;
+    if (container->typeCode != kSetContainerCode && container->typeCode != kTreeColumnCode) return false;
+    const auto* form = dynamic_cast<const OV::VUX::Form*>(getParent());
+    OV::VUX::WindowingFrame* frame = form != nullptr ? form->getWindowingFrame() : nullptr;
+    OV::UIA::WindowBase* window = frame != nullptr ? frame->getWindowOf() : nullptr;
+    OV::UIA::startInternalDrag(std::make_shared<DBAttributesData>(rows[size_t(row)].value, true),
+                               OV::UIA::Event::kDropCopy, window, nullptr, nullptr);
+    return true;
+}
+
+bool BrowserAttributesListControl::acceptsAttributeName(const DBAttributesData& name) const
+{
+    if (queryResult == nullptr || container == nullptr || container->identifier().userClass == 0 ||
+        contentKind != kAttributes || name.draggedName.empty())
+        return false;
+    return std::find(attributeNames.begin(), attributeNames.end(), name.draggedName) == attributeNames.end();
 }
 
 int32_t BrowserAttributesListControl::TakeUserAttributeRowAt(int32_t y)

@@ -10,7 +10,8 @@
 // edits. There a class of the user's ends with "(Create new ...)", which
 // names a new member in place and gives it to the selected items. Results
 // dragged from the results list onto a value take it (or, when all of them
-// carry it, lose it) at once. UI thread.
+// carry it, lose it) at once. A value of a class or a tree level dragged
+// onto a list of a user's class joins that class. UI thread.
 
 #include "tessaroui/browser/BrowserAttributeRowsList.h"
 #include "tessaroui/database/AttributeColumns.h"
@@ -28,6 +29,8 @@ struct Event;
 }
 
 namespace BRWS {
+
+class DBAttributesData;
 
 class BrowserAttributesListControl : public BrowserAttributeRowsList,
                                      public AttributeColumnList,
@@ -120,6 +123,10 @@ private:
     void publishSelection(bool silent);
     // Results of the results list dragged over a value that they may take.
     bool acceptsResultsDrop(OV::UIA::Event& drag, int32_t row) const;
+    // A value of a class or a tree level dragged away as its name.
+    bool startAttributeDrag(int32_t row);
+    // A list of a user's class takes a name it does not hold yet.
+    bool acceptsAttributeName(const DBAttributesData& name) const;
     // A first tree level hands its ticks to the level below.
     void showTreeChildren();
     int32_t entryIndexOf(const Row& row) const;

@@ -147,6 +147,7 @@ void BrowserViewDatabase::initialize()
     }
     wireEditPage();
     DatabaseQueryResult::initialize();
+    seenLibraryImports = LibraryDatabaseImportCount();
     initialised = true;
     selectionManager.addListener(this);
 }
@@ -429,6 +430,7 @@ bool BrowserViewDatabase::onEvent(int32_t event, void* record, intptr_t extra)
     if (event == OV::VUX::ToolkitEvent::kTick && initialised) {
         if (isVisible()) tickSearch();
         takeDatabaseRequests();
+        followLibraryImports();
         // The navigator's own close switch hides it as the toggle does.
         if (InstrumentNavigator* navigator = GetNavigator(); navigator != nullptr && navigator->IsCloseRequested()) {
             navigator->ClearCloseRequest();

@@ -139,6 +139,8 @@ private:
     // taken at the tick, each run on the UI thread while the database's
     // thread waits for it, so that no other database job runs meanwhile.
     void takeDatabaseRequests();
+    // Libraries imported since the tab last looked: the columns and results anew.
+    void followLibraryImports();
     bool prepareDatabaseChange();
     void startDatabaseUpdate(bool reset);
     void runDatabaseUpdate(bool reset);
@@ -178,6 +180,7 @@ private:
     int32_t resultGeneration = 0;
     int32_t jobNesting = 0;
     int32_t shownResults = 0;
+    uint32_t seenLibraryImports = 0;
     bool initialised = false;
     bool kindStateLoaded = false;
     bool kindChangePending = false;

@@ -1,7 +1,8 @@
 // The database tab's side of the update and the reset the options dialog
 // asks for: each waits behind the database's jobs, then runs on the UI
 // thread with the database's thread held, and the tab reads the database
-// again afterwards.
+// again afterwards. The start-up's library import runs the same way; the
+// tab reads the database again once it is in.
 
 #include "tessaroui/browser/BrowserAttributesForm.h"
 #include "tessaroui/browser/BrowserViewDatabase.h"
@@ -61,4 +62,17 @@ void BrowserViewDatabase::runDatabaseUpdate(bool reset)
     UpdateDatabase(reset);
     // The kind and its buttons anew: the containers and the results are read again.
     ReadKindState();
+}
+
+void BrowserViewDatabase::followLibraryImports()
+{
+    const uint32_t imports = LibraryDatabaseImportCount();
+    if (imports == seenLibraryImports) return;
+    seenLibraryImports = imports;
+    {
+        BRWS::QuerySuspension batch(*this, true);
+        getSetContainers().recomputeColumns();
+    }
+    requery(false);
+    Relayout();
 }

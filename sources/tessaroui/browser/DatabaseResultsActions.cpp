@@ -8,6 +8,8 @@
 #include "tessaroui/database/ItemSelectionManager.h"
 #include "tessaroui/panels/Module.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
+#include "tessaroui/widgets/GroupDropData.h"
+#include "tessaroui/widgets/PresetDropData.h"
 #include "tslibs/attributedb/Database.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
@@ -83,9 +85,28 @@ bool DatabaseResultsActions::SaveItems(const std::vector<int32_t>& items)
 
 void DatabaseResultsActions::DragItems(const std::vector<int32_t>& items)
 {
-    // Presets and groups have no target that takes them from here.
-    if (currentKind != kPatches && currentKind != kSamples)
+    OV::VUX::WindowingFrame* frame = view.getWindowingFrame();
+    OV::UIA::WindowBase* window = frame != nullptr ? frame->getWindowOf() : nullptr;
+    if (currentKind == kPresets) {
+        // A module takes one preset at a time: the first selected one goes.
+        const std::string location = items.empty() ? std::string() : BrowserViewDatabase::ItemPath(items.front());
+        if (location.empty())
+            return;
+        OV::UIA::startInternalDrag(std::make_shared<PresetDropData>(BPath::FromFileSystemPath(location)),
+                                   OV::UIA::Event::kDropCopy, window, nullptr, nullptr);
         return;
+    }
+    if (currentKind == kGroups) {
+        auto payload = std::make_shared<GroupDropData>();
+        for (const int32_t item : items) {
+            const std::string location = BrowserViewDatabase::ItemPath(item);
+            if (!location.empty())
+                payload->AddPath(BPath::FromFileSystemPath(location));
+        }
+        if (!payload->paths.empty())
+            OV::UIA::startInternalDrag(payload, OV::UIA::Event::kDropCopy, window, nullptr, nullptr);
+        return;
+    }
     auto payload = std::make_shared<BrowserListDropData>();
     // The results refuse their own items dropped back on them.
     payload->source = BrowserListDropData::kSourceDatabaseResults;
@@ -98,9 +119,7 @@ void DatabaseResultsActions::DragItems(const std::vector<int32_t>& items)
         return;
     // However the drop ends, pending edits stay pending: a drag never
     // rewrites the files it carries.
-    OV::VUX::WindowingFrame* frame = view.getWindowingFrame();
-    OV::UIA::startInternalDrag(payload, OV::UIA::Event::kDropCopy, frame != nullptr ? frame->getWindowOf() : nullptr,
-                               nullptr, nullptr);
+    OV::UIA::startInternalDrag(payload, OV::UIA::Event::kDropCopy, window, nullptr, nullptr);
 }
 
 bool DatabaseResultsActions::BeginAttributeAssignment()

@@ -36,6 +36,9 @@ public:
 
     void LoadItems(const std::vector<int32_t>& items) override { OpenResults(items); }
     bool SaveItems(const std::vector<int32_t>& items) override;
+    // Patches and samples go as browser rows; presets as the first selected
+    // preset alone, which a module panel takes; groups as every group file.
+    // Nothing starts when no item has a location.
     void DragItems(const std::vector<int32_t>& items) override;
     void EditItems() override { EnterEditMode(); }
     bool BeginAttributeAssignment() override;

@@ -25,6 +25,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -37,6 +39,7 @@ std::atomic<bool> databaseReady{false};
 std::atomic<bool> cacheImportPending{false};
 std::atomic<int32_t> databaseUsers{0};
 std::atomic<bool> scanCancelled{false};
+std::atomic<uint32_t> libraryImports{0};
 std::function<void(const std::string&)> noticeHandler;
 DatabaseJobDisplay jobDisplay; // UI thread
 
@@ -268,9 +271,20 @@ void StartDatabaseLibrarySync()
     PostDatabaseJob([] {
         SyncDatabaseLibraries();
         // The import step belongs to the UI thread (its jobs, the database
-        // folders); it runs there once the check asks for it.
-        if (cacheImportPending.exchange(false))
-            OV::UIA::InvokeInGuiThread::Invoke([] { RunLibraryDatabaseImport(); }, false);
+        // folders). This thread waits for it, so the scan posted below and
+        // every other database job run only once the libraries are in. A
+        // step the UI thread's queue drops unrun (at exit) ends the wait too.
+        if (!cacheImportPending.exchange(false))
+            return;
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> imported = done->get_future();
+        OV::UIA::InvokeInGuiThread::Invoke(
+            [done] {
+                RunLibraryDatabaseImport();
+                done->set_value();
+            },
+            false);
+        imported.wait();
     });
     StartDatabaseScan();
 }
@@ -355,7 +369,10 @@ void RunLibraryDatabaseImport()
 {
     const std::unique_ptr<OV::UIA::ProgressIndicator> display = MakeDatabaseJobDisplay({});
     ImportLibraryDatabases(display.get());
+    ++libraryImports;
 }
+
+uint32_t LibraryDatabaseImportCount() { return libraryImports; }
 
 bool SaveItemsToPatchFiles(const std::list<int32_t>& items)
 {

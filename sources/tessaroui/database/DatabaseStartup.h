@@ -61,7 +61,8 @@ bool SplitPathPlaceholder(const std::string& path, std::string& placeholder, std
 // rest that climbs out of its folder (".."), and when the text is no path.
 bool ResolvePathPlaceholder(const std::string& placeholder, const std::string& rest, std::string& path);
 // Once the application is up: posts the library check and the scan of the
-// database folders to the database's thread.
+// database folders to the database's thread. When the check finds a library
+// due, the database's thread waits while the UI thread runs the import step.
 void StartDatabaseLibrarySync();
 // Told, on the database's thread, how many files the scan found.
 using DatabaseScanDone = std::function<void(uint32_t found)>;
@@ -91,6 +92,9 @@ std::unique_ptr<OV::UIA::ProgressIndicator> MakeDatabaseJobDisplay(std::function
 // The start-up's import step, on the UI thread: ImportLibraryDatabases with
 // the job display (no cancel switch) when there is one.
 void RunLibraryDatabaseImport();
+// How many of those steps ran in this process: the database tab reads its
+// columns and results again when the count moved. Any thread.
+uint32_t LibraryDatabaseImportCount();
 // Writes the database's sound information of the items into their patch
 // files with the job display (no cancel switch), then commits the database.
 // False, doing nothing, for no items. UI thread.

@@ -1,5 +1,6 @@
-// A preset file dropped onto an effect panel: taken when it lies in the
-// preset folders of the panel's kind, refused otherwise.
+// A preset file dropped onto an effect panel, from another program or from
+// the database tab's presets: taken when it lies in the preset folders of
+// the panel's kind, refused otherwise.
 
 #include "tessaroui/editor/EffectBaseModule.h"
 
@@ -7,11 +8,8 @@
 #include "formats/patch/PresetFile.h"
 #include "tessaroui/panels/PresetFolders.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/PresetDropData.h"
 #include "uia/DragDropSupport.h"
-
-#include <filesystem>
-#include <optional>
-#include <vector>
 
 bool EffectBaseModule::AcceptsPresetKey(int32_t key) const
 {
@@ -20,10 +18,8 @@ bool EffectBaseModule::AcceptsPresetKey(int32_t key) const
 
 BPath EffectBaseModule::DroppablePreset(const OV::UIA::Event& drag) const
 {
-    const std::optional<std::vector<OV::GP::FilePath>> files = OV::UIA::dragDropDelegate().getDragFileList(drag);
-    if (!files || files->size() != 1) return {};
-    const BPath file = BPath::FromFileSystemPath(std::filesystem::path(files->front().text()));
-    if (file.GetExtensionUpper() != "QZP") return {};
+    const BPath file = PresetDropData::DraggedFile(drag);
+    if (file.IsEmpty() || file.GetExtensionUpper() != "QZP") return {};
     return AcceptsPresetKey(GetModuleTypeOfPresetPath(file)) ? file : BPath();
 }
 

@@ -7,6 +7,7 @@
 #include "formats/files/BPath.h"
 #include "tessaroui/panels/GroupCommands.h"
 #include "tessaroui/panels/Module.h"
+#include "tessaroui/widgets/GroupDropData.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
@@ -17,8 +18,6 @@
 #include "vux/core/src/detail/PanelItem.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <optional>
 
 namespace {
 
@@ -288,17 +287,18 @@ void GroupListForm::toggleEditFlag(int32_t index)
     finishClick();
 }
 
-// Files dragged onto the list: each joins the instrument as a new group.
+// Files dragged onto the list, from another program or as the database
+// tab's groups: each joins the instrument as a new group.
 bool GroupListForm::onFileDrag(int32_t event, OV::UIA::Event& drag)
 {
-    const std::optional<std::vector<OV::GP::FilePath>> files = OV::UIA::dragDropDelegate().getDragFileList(drag);
-    if (!files || files->empty() || program() == nullptr) return false;
+    const std::vector<BPath> files = GroupDropData::DraggedFiles(drag);
+    if (files.empty() || program() == nullptr) return false;
     if (event == OV::UIA::DragEvent::kOver) {
         drag.acceptDrop(this, OV::UIA::Event::kDropCopy);
         return true;
     }
-    for (const OV::GP::FilePath& file : *files)
-        ImportGroupFile(BPath::FromFileSystemPath(std::filesystem::path(file.text())), *owner_, programIndex());
+    for (const BPath& file : files)
+        ImportGroupFile(file, *owner_, programIndex());
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/ModuleTypeMenus.h"
+#include "tessaroui/widgets/PresetDropData.h"
 
 #include "uia/DragDropSupport.h"
 #include "uia/WindowEvents.h"
@@ -612,9 +613,8 @@ bool IFXChainModule::OnPresetDrop(OV::UIA::Event& drag, bool checkOnly)
 {
     BEngineOperations* target = GetEngine();
     const int32_t slot = slotAt(drag.x, drag.y, false);
-    const std::optional<std::vector<OV::GP::FilePath>> files = OV::UIA::dragDropDelegate().getDragFileList(drag);
-    if (target == nullptr || slot < 0 || !files || files->size() != 1) return false;
-    const BPath preset = BPath::FromFileSystemPath(std::filesystem::path(files->front().text()));
+    const BPath preset = PresetDropData::DraggedFile(drag);
+    if (target == nullptr || slot < 0 || preset.IsEmpty()) return false;
     const int32_t key = preset.GetExtensionUpper() == "QZP" ? GetModuleTypeOfPresetPath(preset) : -1;
     const int32_t type = (key >> 8) & 0xFF;
     // Effect presets only, of a type the chain holds.

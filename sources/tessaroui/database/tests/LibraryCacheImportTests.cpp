@@ -135,9 +135,10 @@ TEST_F(LibraryCacheImport, ACacheThatDoesNotParseIsToldAndTriedAgainLater)
     EXPECT_TRUE(brass.NeedsDbCacheImport());
 }
 
-// The start-up check finds the due library on the database's thread and the
-// import then runs on the UI thread, once.
-TEST_F(LibraryCacheImport, TheStartUpCheckImportsADueLibraryOnTheUiThread)
+// The start-up check finds the due library on the database's thread, which
+// then waits while the UI thread imports it, once: a job posted behind the
+// check finds the library's sounds in.
+TEST_F(LibraryCacheImport, TheStartUpCheckHoldsTheDatabaseThreadWhileTheUiThreadImports)
 {
     writeCache("Strings", dump({"/Violin.qzi"}));
     ASSERT_TRUE(AddUserLibrary(0x0777, "", "Strings", BPath::FromFileSystemPath(libraryFolder("Strings"), true)));
@@ -145,13 +146,18 @@ TEST_F(LibraryCacheImport, TheStartUpCheckImportsADueLibraryOnTheUiThread)
     waitForDatabaseJobs();
     ASSERT_TRUE(IsDatabaseReady());
     const std::string violin = libraryFolder("Strings").string() + "/Violin.qzi";
+    const uint32_t imports = LibraryDatabaseImportCount();
 
     StartDatabaseLibrarySync();
-    waitForDatabaseJobs();
-    EXPECT_FALSE(present(violin)) << "not before the UI thread runs it";
+    std::promise<bool> behind;
+    std::future<bool> seen = behind.get_future();
+    PostDatabaseJob([&] { behind.set_value(present(violin)); });
+    // The UI thread's queue runs until the job behind the check has run.
+    while (seen.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        InvokeInGuiThread::ProcessPending();
+    EXPECT_TRUE(seen.get()) << "a job behind the check ran before the import";
+    EXPECT_EQ(LibraryDatabaseImportCount(), imports + 1);
     EXPECT_FALSE(IsCacheImportPending());
-    InvokeInGuiThread::ProcessPending();
-    EXPECT_TRUE(present(violin));
     const auto libraries = ListLibraries();
     for (const auto& library : libraries)
         EXPECT_FALSE(library->NeedsDbCacheImport()) << library->GetName();
@@ -160,6 +166,7 @@ TEST_F(LibraryCacheImport, TheStartUpCheckImportsADueLibraryOnTheUiThread)
     StartDatabaseLibrarySync();
     waitForDatabaseJobs();
     EXPECT_TRUE(InvokeInGuiThread::instance()->queue().empty());
+    EXPECT_EQ(LibraryDatabaseImportCount(), imports + 1);
 }
 
 } // namespace

@@ -28,6 +28,9 @@
 #include "tessaroui/browser/BrowserTypes.h"
 #include "tessaroui/browser/BrowserView.h"
 #include "tessaroui/browser/BrowserViewDatabase.h"
+#include "tessaroui/database/DatabaseJobs.h"
+#include "tessaroui/database/DatabaseStartup.h"
+#include "tslibs/attributedb/Database.h"
 #include "tessaroui/browser/BrowserViewFiles.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
@@ -69,6 +72,10 @@
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <future>
 
 #include <algorithm>
 #include <cmath>
@@ -1691,6 +1698,52 @@ TEST_F(BrowserFrameTest, TheDatabaseTabWaitsWhileTheDatabasesJobsRun)
     view->jobFinished();
     EXPECT_FALSE(view->IsShowingBusy());
     EXPECT_EQ(waiting(), std::vector<bool>(7, true));
+}
+
+// What the start-up's library import step brought in while the tab is open
+// shows in its results at the tab's next tick; before the step the tab's
+// results stand as they were.
+TEST_F(BrowserFrameTest, TheOpenDatabaseTabShowsWhatALibraryImportBrought)
+{
+    InitDatabase(false);
+    ASSERT_TRUE(IsDatabaseReady());
+    BrowserViewDatabase* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowDatabaseTab(view));
+    // The database's queue and the UI thread's, then the tab's tick, until both are quiet.
+    const auto settle = [&] {
+        for (int pass = 0; pass < 4; ++pass) {
+            std::promise<void> reached;
+            std::future<void> done = reached.get_future();
+            PostDatabaseJob([&] { reached.set_value(); });
+            while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+                OV::UIA::InvokeInGuiThread::ProcessPending();
+            OV::UIA::InvokeInGuiThread::ProcessPending();
+            view->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+        }
+    };
+    settle();
+    BRWS::BrowserResultsList* results = view->GetResultsList();
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->getRowCount(), 0);
+
+    // A library's sound, entered as its pre-built database enters it.
+    OV::DB::Database& db = OV::DB::Database::instance();
+    const int32_t url = db.findOrAddPropertyKey(OV::DB::kKeyURL);
+    const int32_t upright =
+        db.findOrCreateItem(db.findOrAddStringProperty(url, (sounds / "Upright.qzi").string(), true));
+    db.setItemString(upright, OV::DB::kKeyName, "Upright");
+    db.addAttributeToItem(upright, "TessaroInstrument");
+    settle();
+    EXPECT_EQ(results->getRowCount(), 0) << "no step ran: the tab has no cause to look";
+    RunLibraryDatabaseImport();
+    settle();
+    ASSERT_EQ(results->getRowCount(), 1);
+    std::string name;
+    results->getCellText(0, 0, name);
+    EXPECT_EQ(name, "Upright");
+
+    manager->removeAllForms();
+    while (DatabaseUserCount() > 0) ReleaseDatabase();
 }
 
 // Each kind of result keeps its own columns: pressing Samples shows the

@@ -18,6 +18,9 @@
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/widgets/BrowserMultisaveList.h"
 #include "tessaroui/widgets/BrowserResultsList.h"
+#include "tessaroui/widgets/DropFormats.h"
+#include "tessaroui/widgets/GroupDropData.h"
+#include "tessaroui/widgets/PresetDropData.h"
 
 #include "GoldenPicture.h"
 #include "testing/BesideProgram.h"
@@ -343,6 +346,52 @@ TEST_F(DatabaseResults, ThreeResultsDraggedOntoTheRackFillConsecutiveSlotsAndLea
     for (const int32_t item : items)
         EXPECT_FALSE(db.itemHasAttribute(item, "Organ"));
     EXPECT_TRUE(selection.modified);
+}
+
+// Presets go one at a time, the first selected; groups all of them in the
+// order selected; a selection without a file starts no drag. Another
+// program gets the same files.
+TEST_F(DatabaseResults, APresetDragCarriesTheFirstPresetAndAGroupDragEveryGroup)
+{
+    const int32_t url = db.findOrAddPropertyKey(OV::DB::kKeyURL);
+    const auto item = [&](const std::string& relative, const char* type) {
+        const int32_t made = db.findOrCreateItem(db.findOrAddStringProperty(url, folder_.file(relative), true));
+        db.addAttributeToItem(made, type);
+        return made;
+    };
+    const int32_t soft = item("presets/Soft.qzp", "TessaroPreset");
+    const int32_t hard = item("presets/Hard.qzp", "TessaroPreset");
+    const int32_t pads = item("groups/Pads.qzg", "TessaroGroup");
+    const int32_t keys = item("groups/Keys.qzg", "TessaroGroup");
+    const int32_t nowhere = db.findOrCreateItem(db.findOrAddStringProperty(url, "http://example.org/x.qzg", true));
+
+    actions->SetKind(BRWS::DatabaseResultsActions::kPresets);
+    actions->DragItems({hard, soft});
+    const auto* preset = dynamic_cast<const PresetDropData*>(dragged.get());
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->formatTag, DropFormatId(DropFormat::kPreset));
+    EXPECT_EQ(preset->path.ToFileSystemPath(), folder_.path() / "presets" / "Hard.qzp");
+    ASSERT_EQ(preset->exportedFiles.size(), 1u);
+    EXPECT_EQ(preset->exportedFiles[0].text(), folder_.file("presets/Hard.qzp"));
+
+    actions->SetKind(BRWS::DatabaseResultsActions::kGroups);
+    actions->DragItems({keys, pads});
+    const auto* groups = dynamic_cast<const GroupDropData*>(dragged.get());
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->formatTag, DropFormatId(DropFormat::kGroup));
+    ASSERT_EQ(groups->paths.size(), 2u);
+    EXPECT_EQ(groups->paths[0].ToFileSystemPath(), folder_.path() / "groups" / "Keys.qzg");
+    EXPECT_EQ(groups->paths[1].ToFileSystemPath(), folder_.path() / "groups" / "Pads.qzg");
+    EXPECT_EQ(groups->exportedFiles.size(), 2u);
+
+    for (const std::vector<int32_t>& none : {std::vector<int32_t>{}, std::vector<int32_t>{nowhere}}) {
+        dragged.reset();
+        actions->DragItems(none);
+        EXPECT_EQ(dragged, nullptr) << none.size();
+    }
+    actions->SetKind(BRWS::DatabaseResultsActions::kPresets);
+    actions->DragItems({nowhere, soft});
+    EXPECT_EQ(dragged, nullptr) << "the first preset has no file";
 }
 
 TEST_F(DatabaseResults, EditsOfSeveralItemsReachTheirFilesOnlyWhenKept)

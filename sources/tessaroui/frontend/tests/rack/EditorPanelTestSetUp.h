@@ -433,9 +433,22 @@ protected:
     UIA::Event FileDragOver(VUX::Form& panel, const std::vector<std::filesystem::path>& files,
                             int32_t controlId = InstEditModule::kTitleLabelId)
     {
-        UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
         UIA::FileListClipBoardFormat list;
         for (const auto& file : files) list.files.emplace_back(file.string());
+        return DragOver(panel, UIA::DETAIL::DirectDataObject::create(list), controlId);
+    }
+    // The same with a payload of this run, live in the drag table until its
+    // handle in `live` is removed.
+    UIA::Event PayloadDragOver(VUX::Form& panel, std::shared_ptr<UIA::DragDropData> payload, uint64_t& live,
+                               int32_t controlId = InstEditModule::kTitleLabelId)
+    {
+        UIA::InternalClipBoardFormat internal;
+        internal.dragObject = live = UIA::addLiveDragObject(std::move(payload));
+        return DragOver(panel, UIA::DETAIL::DirectDataObject::create(internal), controlId);
+    }
+    UIA::Event DragOver(VUX::Form& panel, std::shared_ptr<UIA::DETAIL::DirectDataObject> data, int32_t controlId)
+    {
+        UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
         const OV::GP::Rect title = panel.findControl(controlId)->getRect();
         OV::GP::Point at{(title.left + title.right) / 2, (title.top + title.bottom) / 2};
         panel.formPointToWindow(at);
@@ -445,7 +458,7 @@ protected:
         drag.x = at.x - origin.x;
         drag.y = at.y - origin.y;
         drag.offeredEffects = UIA::Event::kDropCopy | UIA::Event::kDropMove;
-        drag.data = UIA::DETAIL::DirectDataObject::create(list);
+        drag.data = std::move(data);
         return drag;
     }
 

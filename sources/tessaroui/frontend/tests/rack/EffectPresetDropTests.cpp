@@ -7,6 +7,7 @@
 
 #include "tessaroui/editor/FilterControlsModule.h"
 #include "tessaroui/panels/PresetFolders.h"
+#include "tessaroui/widgets/PresetDropData.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
@@ -89,6 +90,39 @@ TEST_F(EffectPresetDropTest, APanelTakesOnlyPresetsOfItsOwnKind)
     EXPECT_NEAR(Drive(*panel), saved, 1e-4f);
     EXPECT_NEAR(RmsDb(PlayNote(100)), savedLevel, 0.1) << "the dropped preset is heard";
     std::filesystem::remove(elsewhere);
+}
+
+// A preset dragged out of the database tab's presets is taken as its file
+// is: one of the panel's own kind applies, one outside every preset folder
+// is refused.
+TEST_F(EffectPresetDropTest, APresetFromTheDatabaseTabIsTakenAsItsFileIs)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutEffect(kDroppedType);
+    ASSERT_NE(panel, nullptr);
+    DragKnob(Knob(*panel, 2), 150);
+    Tick();
+    const float saved = Drive(*panel);
+    const std::filesystem::path crunch = SavePreset(*panel, "Crunch");
+    const std::filesystem::path outside = folder.path() / "Crunch.qzp";
+    std::filesystem::copy_file(crunch, outside);
+    DragKnob(Knob(*panel, 2), -200);
+    Tick();
+    const float low = Drive(*panel);
+    ASSERT_LT(low, saved - 0.1f);
+
+    uint64_t live = 0;
+    EXPECT_FALSE(rack_test::DragAndDrop(
+        *rack, PayloadDragOver(*panel, std::make_shared<PresetDropData>(BPath::FromFileSystemPath(outside)), live)));
+    UIA::removeLiveDragObject(live);
+    EXPECT_FLOAT_EQ(Drive(*panel), low);
+    EXPECT_TRUE(rack_test::DragAndDrop(
+        *rack, PayloadDragOver(*panel, std::make_shared<PresetDropData>(BPath::FromFileSystemPath(crunch)), live)));
+    UIA::removeLiveDragObject(live);
+    Tick();
+    panel = dynamic_cast<EffectControlsModule*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NEAR(Drive(*panel), saved, 1e-4f);
 }
 
 // A filter panel takes filter presets of any category folder, not an

@@ -14,6 +14,7 @@
 #include "tessaroui/editor/StartCriteriaForms.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/widgets/BasicValueEdit.h"
+#include "tessaroui/widgets/GroupDropData.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
@@ -504,6 +505,36 @@ TEST_F(GroupEditorTest, GroupFilesDroppedOnTheListJoinAsNewGroups)
     EXPECT_EQ(List().GetRowCount(), 2);
     ASSERT_EQ(messages.size(), told + 1) << "the file that is no group";
     EXPECT_NE(messages.back().find("junk.qzg"), std::string::npos) << messages.back();
+}
+
+// The groups dragged out of the database tab's groups join in the order
+// they were selected.
+TEST_F(GroupEditorTest, GroupsFromTheDatabaseTabJoinInTheirOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenGroupEditor());
+    auto payload = std::make_shared<GroupDropData>();
+    for (const char* name : {"Second", "First"}) {
+        Group().name = name;
+        const std::filesystem::path saved = folder.path() / (std::string(name) + ".qzg");
+        ASSERT_EQ(engine->SaveGroup(0, 0, BPath::FromFileSystemPath(saved), BPath(), 0, 0, 0), 0);
+        payload->AddPath(BPath::FromFileSystemPath(saved));
+    }
+    UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+    UIA::InternalClipBoardFormat internal;
+    internal.dragObject = UIA::addLiveDragObject(payload);
+    const UIA::Point at = InRack(CentreOf(List(), *List().GetNameLabel(0)));
+    UIA::Event drag;
+    drag.x = at.x;
+    drag.y = at.y;
+    drag.offeredEffects = UIA::Event::kDropCopy;
+    drag.data = UIA::DETAIL::DirectDataObject::create(internal);
+    EXPECT_TRUE(rack_test::DragAndDrop(*rack, drag));
+    UIA::removeLiveDragObject(internal.dragObject);
+    Tick();
+    UIA::installDragDropDelegate(nullptr);
+    ASSERT_EQ(Program().GetGroupCount(), 3);
+    EXPECT_EQ(Program().GetGroup(1)->name, "Second");
+    EXPECT_EQ(Program().GetGroup(2)->name, "First");
 }
 
 TEST_F(GroupEditorTest, AGroupLightsInTheListWhileItsNoteSounds)
