@@ -25,6 +25,7 @@ int32_t DropSource::handleEvent(int32_t code, const void* record)
         pressX_ = press.x;
         pressY_ = press.y;
         pressTime_ = nowMilliseconds();
+        releasesAtPress_ = releases();
         return kConsumed;
     }
     if (code == WindowEvent::kMouseLeave) {
@@ -33,6 +34,10 @@ int32_t DropSource::handleEvent(int32_t code, const void* record)
     }
     if ((code != WindowEvent::kMouseDrag && code != WindowEvent::kMouseMove) || !armed_)
         return kIgnored;
+    if (releases() != releasesAtPress_) {
+        armed_ = false;
+        return kIgnored;
+    }
     const auto& move = *static_cast<const MouseMoveRecord*>(record);
     const int64_t dx = int64_t(move.x) - pressX_;
     const int64_t dy = int64_t(move.y) - pressY_;

@@ -28,13 +28,25 @@ public:
 
     void setDragEnabled(bool enabled) { enabled_ = enabled; }
 
+    // A window took in a release of a button (UI thread). A press whose
+    // release went to another control (an editor the press opened, say)
+    // starts no drag on the hover moves after it.
+    static void noteButtonReleased() { ++releases(); }
+
 private:
+    static uint32_t& releases()
+    {
+        static uint32_t count = 0;
+        return count;
+    }
+
     uint32_t nowMilliseconds() const;
 
     const MonotonicClock& clock_;
     int32_t pressX_ = 0;
     int32_t pressY_ = 0;
     uint32_t pressTime_ = 0;
+    uint32_t releasesAtPress_ = 0;
     bool armed_ = false;
     uint32_t dragDelay_ = 0;
     bool enabled_ = true;

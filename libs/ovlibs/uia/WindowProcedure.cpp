@@ -3,6 +3,7 @@
 
 #include "uia/Application.h"
 #include "uia/ApplicationActivation.h"
+#include "uia/DropSource.h"
 #include "uia/KeyCodes.h"
 #include "uia/Window.h"
 #include "uia/WindowEvents.h"
@@ -208,6 +209,7 @@ void WindowImplNative::handleNativeEvent(const platform::NativeEvent& event)
 void WindowImplNative::handleButton(const platform::NativeEvent& event)
 {
     if (event.clicks == kButtonUp) {
+        DropSource::noteButtonReleased();
         if (relativeMouse_) {
             relativeMouse_ = false;
             if (native_->hasCapture()) native_->captureMouse(false);

@@ -57,6 +57,19 @@ TEST_F(DragGesture, TheFirstMoveFarEnoughStartsOnceAndNearMovesNever)
     EXPECT_EQ(move(40, 40, WindowEvent::kMouseMove), DropSource::kIgnored);
 }
 
+// A press whose release went to another control (an editor it opened) is
+// no drag when the pointer later hovers away; one whose release is still to
+// come, as when the program runs late behind its queue, starts as before.
+TEST_F(DragGesture, AReleaseSeenElsewhereEndsThePress)
+{
+    ASSERT_EQ(press(10, 10), DropSource::kConsumed);
+    DropSource::noteButtonReleased();
+    EXPECT_EQ(move(30, 30, WindowEvent::kMouseMove), DropSource::kIgnored);
+    EXPECT_EQ(move(40, 40), DropSource::kIgnored);
+    ASSERT_EQ(press(10, 10), DropSource::kConsumed);
+    EXPECT_EQ(move(30, 30), DropSource::kStartDrag);
+}
+
 TEST_F(DragGesture, ADelayOutlastsAFlick)
 {
     source.setDragDelay(300);

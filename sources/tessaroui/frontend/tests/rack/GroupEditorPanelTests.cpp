@@ -512,6 +512,8 @@ TEST_F(GroupEditorTest, GroupFilesDroppedOnTheListJoinAsNewGroups)
 TEST_F(GroupEditorTest, GroupsFromTheDatabaseTabJoinInTheirOrder)
 {
     ASSERT_NO_FATAL_FAILURE(OpenGroupEditor());
+    // First: the payload takes its format's id from the windowing layer.
+    UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
     auto payload = std::make_shared<GroupDropData>();
     for (const char* name : {"Second", "First"}) {
         Group().name = name;
@@ -519,7 +521,6 @@ TEST_F(GroupEditorTest, GroupsFromTheDatabaseTabJoinInTheirOrder)
         ASSERT_EQ(engine->SaveGroup(0, 0, BPath::FromFileSystemPath(saved), BPath(), 0, 0, 0), 0);
         payload->AddPath(BPath::FromFileSystemPath(saved));
     }
-    UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
     UIA::InternalClipBoardFormat internal;
     internal.dragObject = UIA::addLiveDragObject(payload);
     const UIA::Point at = InRack(CentreOf(List(), *List().GetNameLabel(0)));
