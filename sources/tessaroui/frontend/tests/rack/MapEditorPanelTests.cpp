@@ -1428,6 +1428,17 @@ TEST_F(MapEditorPanelTest, TheEditMenusRangeToolsSpreadAndResolveTheSelectedZone
         ChooseFromAutoMapMenu("Auto-spread velocity ranges   ", MapEditorModule::kAutoSpreadVelocityRanges));
     EXPECT_EQ(Zone(3).lowVelocity, 1);
     EXPECT_EQ(Zone(3).highVelocity, 127);
+
+    // Via root keys each selected zone starts from its root key alone: two
+    // neighbours share the keys by their roots, not by their old ranges.
+    Zone(1).rootKey = 52;
+    ClickKey(49);
+    ShiftClickKey(52);
+    ASSERT_EQ(Zone(0).selected + Zone(1).selected, 2);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromAutoMapMenu("Auto-spread key ranges via root keys   ",
+                                                  MapEditorModule::kAutoSpreadKeyRangesViaRootKeys));
+    EXPECT_EQ(std::vector<int32_t>({Zone(0).lowKey, Zone(0).highKey, Zone(1).lowKey, Zone(1).highKey}),
+              std::vector<int32_t>({0, 49, 50, 53}));
 }
 
 // The tool switches of the editor's last row do what their Edit menu entries
