@@ -353,7 +353,7 @@ public:
     void LoadDefaultOutputConfiguration(const char* fileName);
     void LoadDefaultOutputConfiguration(bool applyToInstruments) final;
     bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments) final;
-    bool LoadOutputConfigurationFile(const BPath& path);
+    bool LoadOutputConfigurationFile(const BPath& path) final;
     bool SaveOutputConfiguration(const BPath& path) final;
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 

@@ -201,9 +201,11 @@ void BMorphLayerOperations::AnalyzeAllMorphGroups(int32_t programIndex)
         ids.push_back(group.id);
     }
     std::sort(ids.begin(), ids.end());
-    for (BZone* zone : program->GetZones())
-        if (zone->morphGroupIdx >= 0 && !std::binary_search(ids.begin(), ids.end(), zone->morphGroupIdx))
-            zone->morphGroupIdx = -1;
+    engine_.RunSlotEdit(BBank::SlotOfProgram(programIndex), [&] {
+        for (BZone* zone : program->GetZones())
+            if (zone->morphGroupIdx >= 0 && !std::binary_search(ids.begin(), ids.end(), zone->morphGroupIdx))
+                zone->morphGroupIdx = -1;
+    });
     program->RebuildMorphMaps();
 }
 

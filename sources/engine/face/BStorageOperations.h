@@ -41,6 +41,11 @@ public:
     virtual void ReplaceImpulsePath(int32_t programIndex, const BPath& from, const BPath& to) = 0;
     virtual void LoadDefaultOutputConfiguration(bool applyToInstruments) = 0;
     virtual bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments) = 0;
+    // The output section's load of a preset file: a missing file says so and
+    // changes nothing; one that does not read rewinds the section to the
+    // default and says that. The instruments follow the new section. Shows
+    // its message after the engine runs again.
+    virtual bool LoadOutputConfigurationFile(const BPath& path) = 0;
     virtual bool SaveOutputConfiguration(const BPath& path) = 0;
 
 protected:

@@ -327,11 +327,23 @@ bool MorphMapDialogForm::onControlEvent(int32_t controlId, int32_t code, void*)
     return true;
 }
 
+namespace {
+
+MorphMapDialog* showingMorphMapDialog = nullptr;
+
+} // namespace
+
+MorphMapDialog* MorphMapDialog::Showing()
+{
+    return showingMorphMapDialog;
+}
+
 MorphMapDialog::MorphMapDialog(OV::VUX::ResourceManager* resources, std::vector<BDyxMorphGroup>& layers,
                                std::vector<BDyxMorphMap>& maps, int32_t mapId)
     : Dialog(nullptr, nullptr, true)
     , form_(layers, maps, mapId)
 {
+    showingMorphMapDialog = this;
     setResourceManager(resources);
     form_.setResourceManager(resources);
     OV::VUX::FormManager* manager = formManager();
@@ -348,6 +360,7 @@ MorphMapDialog::MorphMapDialog(OV::VUX::ResourceManager* resources, std::vector<
 
 MorphMapDialog::~MorphMapDialog()
 {
+    if (showingMorphMapDialog == this) showingMorphMapDialog = nullptr;
     if (OV::VUX::FormManager* manager = formManager(); formLoaded_ && manager != nullptr) manager->removeForm(&form_);
     setResourceManager(nullptr);
 }

@@ -93,6 +93,9 @@ public:
                    std::vector<BDyxMorphMap>& maps, int32_t mapId);
     ~MorphMapDialog() override;
 
+    // The dialog that exists now (the one a modal run shows); null when none.
+    static MorphMapDialog* Showing();
+
     bool IsReady() const { return formLoaded_; }
     MorphMapDialogForm& form() { return form_; }
     // kOk, kEditLayer, or 0 for any other ending.

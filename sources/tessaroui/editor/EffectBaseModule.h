@@ -32,6 +32,7 @@ public:
     // The common step: concrete panels call it first, bind their own
     // controls and then refresh.
     void initialize() override;
+    bool ShowsModulationIndicators() const override { return true; }
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;

@@ -27,6 +27,7 @@ public:
     static constexpr int32_t kOutputParameter = 484;
 
     void initialize() override;
+    bool ShowsModulationIndicators() const override { return true; }
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     // The tick refreshes the panel when the output changed elsewhere.

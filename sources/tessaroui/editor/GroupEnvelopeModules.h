@@ -25,6 +25,7 @@ public:
 
     GroupAHDSRModule() : GroupIntModBaseModule("AHDSR Envelope") {}
     void initialize() override;
+    bool ShowsModulationIndicators() const override { return true; }
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
@@ -50,6 +51,7 @@ public:
 
     GroupDBDModule() : GroupIntModBaseModule("DBD Envelope") {}
     void initialize() override;
+    bool ShowsModulationIndicators() const override { return true; }
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;

@@ -32,6 +32,7 @@ public:
 
     GroupSourceModule();
     void initialize() override;
+    bool ShowsModulationIndicators() const override { return true; }
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     int32_t GetPresetType() override;

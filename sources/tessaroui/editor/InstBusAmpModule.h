@@ -18,6 +18,7 @@ public:
     static constexpr int32_t kOutputMenuId = 17;
 
     void initialize() override;
+    bool ShowsModulationIndicators() const override { return true; }
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     // Instrument level: the bus, never a group.

@@ -33,6 +33,7 @@ public:
     static constexpr uint32_t kLabelColours[4] = {0xFF5A6A5E, 0xFFF0A030, 0xFF8FA294, 0xFFFFC060};
 
     void initialize() override;
+    bool ShowsModulationIndicators() const override { return true; }
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;

@@ -3,8 +3,10 @@
 
 #include "tessaroui/editor/MapEditorModule.h"
 
+#include "engine/core/BEngineTypes.h"
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/face/BEngineOperations.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
@@ -30,10 +32,14 @@ bool MapEditorModule::RunRangeTool(RangeTool tool)
         BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
         const BProgram* p = program();
         if (p == nullptr) return false;
+        const BPanelQueries& values = e->PanelQueries();
+        const auto value = [&](int32_t z, BEngineTypes::eZonePar code) { return values.GetZoneValue(index, z, code); };
         for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
             const BZone& zone = *p->GetZone(z);
-            zones.push_back({zone.lowKey, zone.highKey, zone.lowVelocity, zone.highVelocity, zone.rootKey,
-                             zone.selected != 0 && zone.userZone == 0, IsZoneInMapView(*p, zone)});
+            zones.push_back({value(z, BEngineTypes::kZoneLowKey), value(z, BEngineTypes::kZoneHighKey),
+                             value(z, BEngineTypes::kZoneLowVelocity), value(z, BEngineTypes::kZoneHighVelocity),
+                             value(z, BEngineTypes::kZoneRootKey), zone.selected != 0 && zone.userZone == 0,
+                             IsZoneInMapView(*p, zone)});
         }
     }
     const std::vector<ToolZone> before = zones;

@@ -168,6 +168,9 @@ void OpenMorphMapEditor(Module& from)
         // Any change is written: a deleted layer as well as one edited in place.
         if (!SameLayers(layers, held)) e->MorphLayers().SetMorphGroups(index, layers);
         e->MorphLayers().SetMorphMaps(index, maps);
+        // Layers whose zones moved since their analysis are analysed again,
+        // so that what the dialog accepted plays as it is mapped now.
+        e->MorphLayers().AnalyzeAllMorphGroups(index);
     }
     const ModuleNotification entry{index, 0};
     from.NotifyFormManager(&entry, true);

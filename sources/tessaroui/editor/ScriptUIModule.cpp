@@ -26,7 +26,7 @@
 #include "tessaroui/widgets/ScriptXYPad.h"
 #include "tessaroui/widgets/ValueEditEventInfo.h"
 #include "uia/Event.h"
-
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -1299,6 +1299,12 @@ void ScriptUIModule::sendValue(int32_t kind, int32_t index, int32_t value, bool 
     queueCallback(kind, index, 0, 0, merge);
 }
 
+void ScriptUIModule::storeModifiers(int32_t kind, int32_t index, uint32_t modifiers)
+{
+    if (BEngineOperations* engine = GetEngine())
+        engine->SetScriptControlState(programIndex_, scriptSlot_, kind, index, modifiers);
+}
+
 void ScriptUIModule::queueCallback(int32_t kind, int32_t index, int32_t mouseEventType, int32_t mouseOver,
                                    bool merge)
 {
@@ -1319,6 +1325,7 @@ bool ScriptUIModule::onXYPadEvent(const Widget& w)
     engine->SetScriptControlCursor(programIndex_, scriptSlot_, kXYPad, w.index, x, true);
     engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x, valueX, false);
     engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x + 1, valueY, false);
+    storeModifiers(kXYPad, w.index, OV::UIA::currentModifiers());
     queueCallback(kXYPad, w.index, 0, 0, true);
     // Both coordinates of the grabbed cursor, under the pad's one id.
     const bool last = change == ScriptXYPad::kLetGo;
@@ -1332,6 +1339,7 @@ void ScriptUIModule::onSwitchEvent(const Widget& w)
 {
     auto* button = static_cast<ScriptButton*>(w.control);
     const int32_t value = button->getState() > 0 ? 1 : 0;
+    storeModifiers(kSwitch, w.index, OV::UIA::currentModifiers());
     sendValue(kSwitch, w.index, value);
     // A click is a whole gesture; the script's value closes it, so a value
     // the engine did not take is what the switch shows and the host hears.
@@ -1384,6 +1392,7 @@ bool ScriptUIModule::onWaveFormEvent(const Widget& w, const void* data)
                                       int32_t(double(display->GetTableValue(slice)) * 1000000.0), slice);
     engine->SetScriptControlValue(programIndex_, scriptSlot_, kWaveForm, w.index, notice->index,
                                   SmoothWFDisplay::kTableSize);
+    storeModifiers(kWaveForm, w.index, OV::UIA::currentModifiers());
     queueCallback(kWaveForm, w.index, 0, 0, true);
     return true;
 }
@@ -1423,6 +1432,7 @@ bool ScriptUIModule::onTableEvent(const Widget& w, const void* data)
     for (int32_t column = notice->first; column <= notice->last && column < int32_t(values.size()); ++column)
         engine->SetScriptControlValue(programIndex_, scriptSlot_, kTable, w.index, values[size_t(column)], column);
     engine->SetScriptControlCursor(programIndex_, scriptSlot_, kTable, w.index, notice->last, true);
+    storeModifiers(kTable, w.index, OV::UIA::currentModifiers());
     queueCallback(kTable, w.index, 0, 0, true);
     return true;
 }
@@ -1492,6 +1502,9 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         if (event != nullptr && event->kind != KnobEventInfo::kValueChanged)
             return false;
         const float value = static_cast<ScriptKnob*>(w->control)->GetScaledValue();
+        storeModifiers(w->kind, w->index,
+                       event != nullptr ? KnobSourceEvent::Read(event->sourceCode, event->sourceEvent).modifiers
+                                        : OV::UIA::currentModifiers());
         sendValue(w->kind, w->index, RoundedValue(value), true);
         if (event != nullptr)
             noticeAutomation(*w, value, event->released != 0, event->fromButton != 0);
@@ -1500,6 +1513,9 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
     case kSlider: {
         const auto* event = static_cast<const ScriptControlEventInfo*>(data);
         const float value = static_cast<ScriptSlider*>(w->control)->GetScaledValue();
+        storeModifiers(w->kind, w->index,
+                       event != nullptr ? KnobSourceEvent::Read(event->sourceCode, event->sourceEvent).modifiers
+                                        : OV::UIA::currentModifiers());
         sendValue(w->kind, w->index, RoundedValue(value), event == nullptr || event->released == 0);
         if (event != nullptr)
             noticeAutomation(*w, value, event->released != 0, event->fromButton != 0);
@@ -1510,6 +1526,7 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
     case kTextEdit:
         return onTextEditEvent(*w);
     case kButton:
+        storeModifiers(w->kind, w->index, OV::UIA::currentModifiers());
         sendValue(w->kind, w->index, static_cast<ScriptButton*>(w->control)->getState() > 0 ? 1 : 0);
         return true;
     case kSwitch:
@@ -1522,6 +1539,7 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         if (item == nullptr)
             return false;
         // The entry's id is the script's item index, hidden items or not.
+        storeModifiers(w->kind, w->index, OV::UIA::currentModifiers());
         sendValue(w->kind, w->index, static_cast<int32_t>(item->id));
         menu->setState(0);
         return true;

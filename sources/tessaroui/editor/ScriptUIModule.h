@@ -242,6 +242,9 @@ private:
     std::string readText(int32_t kind, int32_t index, int32_t code, int32_t element = -1) const;
     // merge: a drag's move, whose callback may join one that still waits.
     void sendValue(int32_t kind, int32_t index, int32_t value, bool merge = false);
+    // The modifier keys of the user's change, which the script reads with the
+    // control's key parameters; stored before the callback is queued.
+    void storeModifiers(int32_t kind, int32_t index, uint32_t modifiers);
     // Parameter 708 for a gesture on a knob, slider, switch or XY pad.
     void noticeAutomation(const Widget& widget, float value, bool last, bool first);
     void queueCallback(int32_t kind, int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0,

@@ -4,7 +4,6 @@
 
 #include "tessaroui/frontend/OutputSection.h"
 
-#include "engine/core/BEngineTypes.h"
 #include "engine/face/BEngineOperations.h"
 #include "formats/files/UserFolders.h"
 #include "gp/MessageBox.h"
@@ -221,23 +220,15 @@ bool OutputModule::LoadPreset(const BPath& path)
 {
     BEngineOperations* engine = GetEngine();
     if (engine == nullptr) return false;
-    const char* failure = nullptr;
+    // The engine reads the file and tells what failed; the section then
+    // moves instruments off channels the file did not bring.
+    const bool loaded = engine->LoadOutputConfigurationFile(path);
     {
         WholeEngineSuspension hold(engine);
-        if (!path.Exists()) {
-            // Nothing read: the section stays as it is.
-            failure = BEngineTypes::kOutputFileNotFoundMessage;
-        } else if (!engine->LoadOutputConfiguration(path, true)) {
-            engine->LoadDefaultOutputConfiguration(true);
-            failure = BEngineTypes::kOutputFileFailedMessage;
-        }
         RelocateInstruments();
     }
-    // Told once the engine runs again.
-    if (failure != nullptr)
-        BMessage::ShowMessageBox("", failure, OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
     RefreshAll();
-    return failure == nullptr;
+    return loaded;
 }
 
 void OutputModule::DeletePreset(const BPath& path)

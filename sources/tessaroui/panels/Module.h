@@ -110,6 +110,9 @@ public:
     // Whether the panel's controls offer the automation menu and take automation drops.
     bool modulationMenusEnabled() const override { return modulationMenusEnabled_; }
     void setModulationMenusEnabled(bool enabled) { modulationMenusEnabled_ = enabled; }
+    // Whether the panel's knobs show where modulation moves their parameter
+    // now, on the mirror of each knob; the panels of modulated objects say so.
+    virtual bool ShowsModulationIndicators() const { return false; }
 
     // The form manager's value hint; nothing without one.
     void ShowValueHint(OV::UIA::Point point, OV::UIA::Size minimum, const char* text) override;

@@ -14,6 +14,7 @@
 #include "tessaroui/widgets/ValueEditEx.h"
 
 #include "engine/face/BEngineOperations.h"
+#include "engine/face/BPanelQueries.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 
 #include "vux/core/src/controls/SwitchControl.h"
@@ -373,8 +374,17 @@ void Module::RefreshChangedControls()
     if (address < 0 || engine == nullptr) return;
     // A refresh may rebuild the form: walk a copy.
     const std::vector<OV::VUX::Control*> shown = controls();
+    const bool indicators = ShowsModulationIndicators() && address < kOutputProgramBase && GetGroupIndex() >= 0;
     for (OV::VUX::Control* control : shown) {
         if (!control->isVisible()) continue;
+        if (auto* knob = dynamic_cast<ComboKnob*>(control); knob != nullptr && indicators) {
+            // Unknown (negative) hides the indicator: the mirror follows the knob again.
+            const float at = engine->PanelQueries().GetLiveModulationValue(GetSlotIndex(), knob->parameterId);
+            if (at >= 0.0f)
+                knob->SetMirrorValue(at);
+            else
+                knob->ResetMirror();
+        }
         if (auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(control)) {
             const int32_t p = LookupControlParameter(getResourceId(), menu->getId()).parameterId;
             if (p != 0 && address < kOutputProgramBase && engine->IsParameterChanged(address, p)) RefreshButtonMenu(*menu);

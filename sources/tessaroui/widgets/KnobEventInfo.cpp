@@ -3,6 +3,13 @@
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 
+namespace {
+
+constexpr uint32_t kModifierKeys =
+    OV::UIA::kKeyShift | OV::UIA::kKeyCtrl | OV::UIA::kKeyAlt | OV::UIA::kKeyWin | OV::UIA::kKeyCapsLockOn;
+
+} // namespace
+
 KnobSourceEvent KnobSourceEvent::Read(int32_t code, const void* event)
 {
     KnobSourceEvent read;
@@ -12,11 +19,14 @@ KnobSourceEvent KnobSourceEvent::Read(int32_t code, const void* event)
         const auto* mouse = static_cast<const OV::UIA::MouseMoveRecord*>(event);
         read.x = mouse->x;
         read.y = mouse->y;
+        read.modifiers = mouse->modifiers & kModifierKeys;
         read.shift = (mouse->modifiers & OV::UIA::kKeyShift) != 0;
         if (code == OV::UIA::WindowEvent::kMouseButton)
             read.released = static_cast<const OV::UIA::MouseButtonRecord*>(event)->click == OV::UIA::kButtonUp;
     } else if (code >= 1100 && code <= 1199) {
-        read.shift = (static_cast<const OV::UIA::KeyRecord*>(event)->key & OV::UIA::kKeyShift) != 0;
+        const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(event)->key;
+        read.modifiers = key & kModifierKeys;
+        read.shift = (key & OV::UIA::kKeyShift) != 0;
     }
     return read;
 }

@@ -31,13 +31,15 @@ struct FaderEventInfo {
     uint8_t fromButton = 0;
 };
 
-// What a source event says: its pointer position, whether Shift was held and
-// whether it is a mouse release. Events without a record say nothing.
+// What a source event says: its pointer position, the modifier keys held
+// (Shift, Control, Alt, Windows key, Caps Lock) and whether it is a mouse
+// release. Events without a record say nothing.
 struct KnobSourceEvent {
     int32_t x = 0;
     int32_t y = 0;
     bool shift = false;
     bool released = false;
+    uint32_t modifiers = 0;
 
     static KnobSourceEvent Read(int32_t code, const void* event);
 };

@@ -228,7 +228,7 @@ void SliceGrid::onPress(Point point, bool shift, bool ctrl)
     pressPoint = point;
     captureMouse();
     s.engine->ZoneOperations().SelectSlices(s.slot, s.zoneIndex, region, selectKind);
-    if (ctrl && (s.zone->slices[size_t(region)].flags & BEngineTypes::kSliceSelected) == 0) pressedRegion = -1;
+    if (ctrl && !s.engine->PanelQueries().SliceHasFlag4(s.slot, s.zoneIndex, region)) pressedRegion = -1;
 }
 
 void SliceGrid::moveMarker(Point point, bool deferred)
@@ -417,7 +417,7 @@ void SliceGrid::draw(OV::UIA::Picture& picture)
     if (!showRegions || !isEnabled()) return;
     const int32_t regionTop = std::max(clip.top, rect_.top + flagHeight);
     for (int32_t i = 0; i + 1 < zone.slices.GetCount(); ++i) {
-        if ((zone.slices[size_t(i)].flags & BEngineTypes::kSliceSelected) == 0 || isEndMarker(zone, i)) continue;
+        if (!s.engine->PanelQueries().SliceHasFlag4(s.slot, s.zoneIndex, i) || isEndMarker(zone, i)) continue;
         const int32_t left = rect_.left + markerX(s, i);
         const int32_t right = rect_.left + markerX(s, i + 1);
         if (right < clip.left || left > clip.right || regionTop >= clip.bottom) continue;

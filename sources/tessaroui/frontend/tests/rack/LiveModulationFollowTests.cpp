@@ -8,6 +8,9 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "tessaroui/editor/GroupAmpModule.h"
+#include "tessaroui/editor/InstEdit.h"
+#include "tessaroui/editor/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
@@ -17,7 +20,10 @@
 #include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/ComboKnob.h"
+#include "tessaroui/widgets/ComboKnobSubForm.h"
 #include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/SelectorControl.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +220,37 @@ TEST_F(LiveModulationFollowTest, AnotherInstrumentLoadedIntoTheEditedSlotIsFollo
         EXPECT_EQ(Pan(), -1.0f) << "nothing of the instrument before";
         PlayBoth(length, [&] { ExpectAll(RenderReading(3000, length), first ? 0.35f : 0.75f, "its group 0"); });
     }
+}
+
+// The group amplifier's pan knob shows on its mirror where the voice's LFO
+// has the pan now, the knob itself at the stored pan, and lets the mirror
+// go back to the knob when the shown group has no voice.
+TEST_F(LiveModulationFollowTest, TheAmplifiersPanKnobShowsTheLivePanOfTheShownGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    InstEditSubFormCtrl* ampHost = multi->GetEditView()->GetGroupAmpHost();
+    ASSERT_NE(ampHost, nullptr);
+    auto* amp = dynamic_cast<GroupAmpModule*>(ampHost->getSubForm());
+    ASSERT_NE(amp, nullptr);
+    auto* pan = dynamic_cast<ComboKnob*>(amp->findControl(GroupAmpModule::kPanKnobId));
+    ASSERT_NE(pan, nullptr);
+    ASSERT_NE(pan->subForm(), nullptr);
+    ASSERT_NE(pan->subForm()->mirror(), nullptr);
+    const float stored = pan->subForm()->knob()->getValue();
+    const auto mirror = [&] { return pan->subForm()->mirror()->getValue(); };
+    PlayBoth(100, [&] {
+        for (int32_t done = 0; done < 3000; done += 100) ASSERT_TRUE(host->renderBuffer(100));
+        Tick();
+        EXPECT_EQ(pan->mirrorDetached, 1);
+        EXPECT_NEAR(mirror(), 0.75f, 0.01f) << "group 0 swings up";
+        EXPECT_FLOAT_EQ(pan->subForm()->knob()->getValue(), stored) << "the knob keeps the stored pan";
+
+        ASSERT_NO_FATAL_FAILURE(PickGroup(2));
+        for (int32_t done = 0; done < 1000; done += 100) ASSERT_TRUE(host->renderBuffer(100));
+        Tick();
+        EXPECT_EQ(pan->mirrorDetached, 0) << "group 2 has no voice";
+        EXPECT_FLOAT_EQ(mirror(), stored);
+    });
 }
 
 // A knob turned on group 1 is one undo step; undoing it brings back the

@@ -11,6 +11,7 @@
 #include "engine/editing/BSlotOperations.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BDyxMorphGroup.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
@@ -34,6 +35,8 @@
 #include "formats/patch/ZoneSliceMapping.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/dialogs/MorphMapDialog.h"
+#include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/SineWavBytes.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
@@ -64,6 +67,7 @@
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
+#include "uia/NestedLoop.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
@@ -1428,6 +1432,17 @@ TEST_F(MapEditorPanelTest, TheEditMenusRangeToolsSpreadAndResolveTheSelectedZone
         ChooseFromAutoMapMenu("Auto-spread velocity ranges   ", MapEditorModule::kAutoSpreadVelocityRanges));
     EXPECT_EQ(Zone(3).lowVelocity, 1);
     EXPECT_EQ(Zone(3).highVelocity, 127);
+
+    // Via root keys each selected zone starts from its root key alone: two
+    // neighbours share the keys by their roots, not by their old ranges.
+    Zone(1).rootKey = 52;
+    ClickKey(49);
+    ShiftClickKey(52);
+    ASSERT_EQ(Zone(0).selected + Zone(1).selected, 2);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromAutoMapMenu("Auto-spread key ranges via root keys   ",
+                                                  MapEditorModule::kAutoSpreadKeyRangesViaRootKeys));
+    EXPECT_EQ(std::vector<int32_t>({Zone(0).lowKey, Zone(0).highKey, Zone(1).lowKey, Zone(1).highKey}),
+              std::vector<int32_t>({0, 49, 50, 53}));
 }
 
 // The tool switches of the editor's last row do what their Edit menu entries
@@ -2762,6 +2777,71 @@ TEST_F(MapEditorPanelTest, AutoAddVelocityMorphFromTheEditMenuBuildsTheMorphAndU
     const BParFX* slot = Program().GetGroup(0)->insertEffects.Get(0);
     EXPECT_TRUE(slot == nullptr || slot->effectType == 0);
     EXPECT_EQ(Zone(0).morphGroupIdx, unlayered);
+}
+
+// The morph map editor runs in a window of SDL's headless video.
+class MapEditorMorphMapTest : public MapEditorPanelTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_TRUE(application.open(OV::UIA::Application::Video::kWanted));
+        MapEditorPanelTest::SetUp();
+    }
+    void TearDown() override
+    {
+        OV::UIA::setNestedLoopRunner({});
+        OV::GP::setMessageBoxHandler({});
+        MapEditorPanelTest::TearDown();
+        application.close();
+    }
+    const BDyxMorphGroup::ZoneRecord* Record(int32_t zoneIndex)
+    {
+        if (Program().GetMorphGroups().empty()) return nullptr;
+        for (const BDyxMorphGroup::ZoneRecord& record : Program().GetMorphGroups()[0].zones)
+            if (record.zoneIndex == zoneIndex) return &record;
+        return nullptr;
+    }
+
+    dialog_test_support::SharedSteppedClock clock;
+    OV::UIA::Application application{clock};
+};
+
+// A layer zone moved after its analysis: OK in the morph map editor opened
+// from the Edit menu analyses the layer again at the zone's new keys.
+TEST_F(MapEditorMorphMapTest, OkInTheMorphMapEditorAnalysesALayerWhoseZoneMovedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    OV::GP::setMessageBoxHandler(
+        [](std::string_view, int32_t, int32_t, int32_t, const char*) { return int32_t{OV::GP::kButtonOK}; });
+    ClickKey(48);
+    ShiftClickKey(51);
+    ChooseFromEditMenu("Auto add OMT velocity morph   ", MapEditorModule::kAddAutoVelocityMorph);
+    ASSERT_NE(Record(0), nullptr);
+    ASSERT_EQ(Record(0)->lowKey, 48);
+
+    // Zone 0 alone: a press on a selected zone keeps the others.
+    ClickKey(55);
+    ClickKey(49);
+    ASSERT_EQ(Zone(0).selected + Zone(1).selected, 1);
+    ASSERT_NO_FATAL_FAILURE(Type(MapEditorModule::kLowKeyEditId, VUX::AlphaNumericalValue::fromNote(46)));
+    ASSERT_EQ(Zone(0).lowKey, 46);
+    ASSERT_EQ(Record(0)->lowKey, 48) << "the layer still holds the keys it was analysed at";
+
+    bool shown = false;
+    OV::UIA::setNestedLoopRunner([&shown](const OV::UIA::LoopCondition&) {
+        MorphMapDialog* dialog = MorphMapDialog::Showing();
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        dialog->onControlEvent(MorphMapDialog::kOkId, VUX::ControlNotice::kValueChanged, nullptr);
+    });
+    ChooseFromEditMenu("Open OMT morph map editor   ", MapEditorModule::kEditMorphMaps);
+    OV::UIA::setNestedLoopRunner({});
+    ASSERT_TRUE(shown);
+    ASSERT_NE(Record(0), nullptr);
+    EXPECT_EQ(Record(0)->lowKey, 46);
+    ASSERT_NE(Record(1), nullptr);
+    EXPECT_EQ(Record(1)->lowKey, 51);
 }
 
 } // namespace

@@ -50,6 +50,7 @@
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropSupport.h"
+#include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
@@ -394,6 +395,53 @@ TEST_F(ScriptPanelTest, AKnobGestureIsNoticedToAutomationFirstChangedLast)
         EXPECT_EQ(touch.parameter, 712) << "knob 0 of script slot 0";
         EXPECT_EQ(touch.kind, 255);
     }
+}
+
+// The keys held while the user turns a knob reach its callback through the
+// control's key parameters, and the next plain turn clears them.
+class ScriptModifierKeysPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override
+    {
+        return "on init\n"
+               "declare ui_label $shown (2, 1)\n"
+               "declare ui_knob $pitch (0, 12, 1)\n"
+               "set_text($shown, \"idle\")\n"
+               "end on\n"
+               "on ui_control ($pitch)\n"
+               "set_text($shown, get_control_par(get_ui_id($pitch), $CONTROL_PAR_KEY_SHIFT) & \" \" & "
+               "get_control_par(get_ui_id($pitch), $CONTROL_PAR_KEY_CONTROL) & \" \" & "
+               "get_control_par(get_ui_id($pitch), $CONTROL_PAR_KEY_ALT))\n"
+               "end on\n";
+    }
+    // A drag across the knob's dial from one side to the other, the keys held throughout.
+    void DragKnob(bool rightwards, uint32_t keys)
+    {
+        auto* knob = dynamic_cast<ScriptKnob*>(panel->GetWidget(ScriptUIModule::kKnob, 0));
+        ASSERT_NE(knob, nullptr);
+        const OV::GP::Rect& rect = knob->subForm()->knob()->getRect();
+        const int32_t middle = (rect.top + rect.bottom) / 2;
+        const UIA::Point from = InRack(*knob->subForm(), {rightwards ? rect.left + 2 : rect.right - 2, middle});
+        const UIA::Point to = InRack(*knob->subForm(), {rightwards ? rect.right + 20 : rect.left - 20, middle});
+        UIA::MouseButtonRecord press{from.x, from.y, keys, UIA::kLeftButton, UIA::kButtonDown};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &press, 0);
+        UIA::MouseMoveRecord move{to.x, to.y, keys};
+        rack->onEvent(UIA::WindowEvent::kMouseMove, &move, 0);
+        UIA::MouseButtonRecord release{to.x, to.y, keys, UIA::kLeftButton, UIA::kButtonUp};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &release, 0);
+        RunBlocks();
+        manager->OnTimer(nullptr);
+    }
+};
+
+TEST_F(ScriptModifierKeysPanelTest, TheKeysHeldDuringAKnobTurnReachItsCallback)
+{
+    ASSERT_NO_FATAL_FAILURE(DragKnob(true, UIA::kKeyCtrl | UIA::kKeyAlt));
+    EXPECT_EQ(EngineValue(ScriptUIModule::kKnob), 12);
+    EXPECT_EQ(LabelText(), "0 1 1") << "shift, control, alt";
+    ASSERT_NO_FATAL_FAILURE(DragKnob(false, 0));
+    EXPECT_EQ(EngineValue(ScriptUIModule::kKnob), 0);
+    EXPECT_EQ(LabelText(), "0 0 0");
 }
 
 TEST_F(ScriptPanelTest, AMenuChoiceReachesTheScriptAsItsItemIndex)
