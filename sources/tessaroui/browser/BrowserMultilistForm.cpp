@@ -1,6 +1,7 @@
 #include "tessaroui/browser/BrowserMultilistForm.h"
 
 #include "tessaroui/browser/BrowserAttributeRowsList.h"
+#include "tessaroui/browser/BrowserAttributesFormBase.h"
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
 
@@ -168,6 +169,11 @@ void BrowserMultilistForm::onBroadcast(Broadcast* source)
 
 bool BrowserMultilistForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if (event == OV::UIA::WindowEvent::kMouseButton && ownerForm != nullptr && pressesLastList(record)) {
+        const bool handled = Form::onEvent(event, record, extra);
+        ownerForm->RevealColumnAfter(*this);
+        return handled;
+    }
     if (event != OV::VUX::ToolkitEvent::kHintQuery || record == nullptr || container == nullptr)
         return Form::onEvent(event, record, extra);
     if (Form::onEvent(event, record, extra)) return true;
@@ -180,6 +186,17 @@ bool BrowserMultilistForm::onEvent(int32_t event, void* record, intptr_t extra)
     query.hasText = 1;
     query.translate = 1;
     return true;
+}
+
+bool BrowserMultilistForm::pressesLastList(const void* record) const
+{
+    if (record == nullptr) return false;
+    const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
+    if (mouse.button != OV::UIA::kLeftButton || mouse.click != OV::UIA::kButtonDown) return false;
+    const BrowserAttributesListControl* last = GetList(std::max(1, std::min(listCount, int32_t(lists.size()))) - 1);
+    if (last == nullptr || !last->isVisible() || ListAt({mouse.x, mouse.y}) != last) return false;
+    const int32_t row = last->getRowAt(mouse.y);
+    return row >= 0 && row < last->getRowCount();
 }
 
 bool BrowserMultilistForm::onControlEvent(int32_t controlId, int32_t code, void* data)

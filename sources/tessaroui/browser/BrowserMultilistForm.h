@@ -3,7 +3,8 @@
 // container's name over one list per level of the container (a tree shows
 // two, side by side). Its lists join the search and the column chain at the
 // column's slot. A double click on the header of a user's class renames it
-// in place (of an empty column: names a new user class for it). UI thread.
+// in place (of an empty column: names a new user class for it). A click in
+// its last list brings the column after it into view. UI thread.
 
 #include "tessaroui/database/AttributesContainers.h"
 #include "tessaroui/database/BrowserBroadcast.h"
@@ -21,6 +22,7 @@ class TextEditControl;
 
 namespace BRWS {
 
+class BrowserAttributesFormBase;
 class BrowserAttributesListControl;
 class BrowserResultsActions;
 class DatabaseQueryResult;
@@ -47,6 +49,7 @@ public:
     void SetEditSelection(ItemSelectionManager* selection);
     void SetHostControl(OV::VUX::SubFormControl* host) { hostControl = host; }
     OV::VUX::SubFormControl* GetHostControl() const { return hostControl; }
+    void SetOwnerForm(BrowserAttributesFormBase* owner) { ownerForm = owner; }
     void SetSlotId(int32_t id) { slotId = id; }
     int32_t GetSlotId() const { return slotId; }
 
@@ -67,6 +70,7 @@ public:
 
     void onBroadcast(Broadcast* source) override;
     // Over a column with a class, the help line tells what its lists do.
+    // A press on a value of the last list reveals the next column.
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     // The header's text in the rename edit; only for a user's class or no class.
@@ -77,9 +81,12 @@ private:
     void finishRename(bool accept);
     void bindLists();
     void layoutLists();
+    // The press lands on a row of the rightmost list shown.
+    bool pressesLastList(const void* record) const;
 
     DatabaseQueryResult* queryResult = nullptr;
     OV::VUX::SubFormControl* hostControl = nullptr;
+    BrowserAttributesFormBase* ownerForm = nullptr;
     AttributesContainerBase* container = nullptr;
     OV::VUX::Control* header = nullptr;
     OV::VUX::TextEditControl* renameEdit = nullptr;
