@@ -217,11 +217,11 @@ protected:
             [&] { return testing_support::crop(WindowShot(), 0, kEditButtonY - 30, 323, 60); }, name,
             std::string(test->test_suite_name()) + "." + test->name());
     }
-    std::string StoredVendor()
+    std::string StoredVendor(const std::string& name = "Grand")
     {
         std::string vendor;
         app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
-            const int32_t item = db.findFileItem(Patch().string());
+            const int32_t item = db.findFileItem(Patch(name).string());
             const int32_t key = db.findPropertyKey(OV::DB::kKeyVendor);
             if (item >= 0 && key >= 0) vendor = db.getPropertyValue(db.getItemPropertyOfKey(item, key)).string;
         });
@@ -453,6 +453,44 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageOfThreeInstrumentsTicksWhatSomeCarry
     }
     EXPECT_EQ(StoredAttributes("Grand").count("Grand Piano"), 1u);
     EXPECT_EQ(StoredAttributes("Rhodes").count("Grand Piano"), 0u);
+}
+
+// The vendor column of three instruments edited together ends with
+// "(Create new ...)": Escape there makes nothing; a vendor typed there joins
+// the column before it, given to all three, and Save writes it for each.
+TEST_F(DatabaseEditOnDisplay, AVendorNamedInTheVendorColumnsCreateRowIsGivenToAllSelected)
+{
+    const auto typeAndEnd = [&](const char* text, const char* key) {
+        Xdo({"type", "--delay", "20", text});
+        Xdo({"key", key});
+    };
+    ASSERT_NO_FATAL_FAILURE(AddInstrument("Rhodes", "Keyworks", {"Piano/Keys", "Electric Piano"}));
+    ASSERT_NO_FATAL_FAILURE(AddInstrument("Drawbar", "Pipeline", {"Organ", "Electric Piano"}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three", false));
+    ClickOn(60, kFirstResultY);
+    Xdo({"keydown", "shift"});
+    ClickOn(60, kFirstResultY + kResultRowPitch * 2);
+    Xdo({"keyup", "shift"});
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
+    ClickOn(kValueListX, PageRowY(3));
+    typeAndEnd("Lumen", "Escape");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
+    ClickOn(kValueListX, PageRowY(3));
+    typeAndEnd("Lumen", "Return");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-lumen"));
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three-lumen", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    for (const char* name : {"Grand", "Rhodes", "Drawbar"}) {
+        EXPECT_EQ(StoredVendor(name), "Lumen") << name;
+        SoundInfoRecord read;
+        ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch(name)), read)) << name;
+        EXPECT_EQ(read.vendor, "Lumen") << name;
+    }
 }
 
 // A right click on the results' header opens the column chooser; "Vendor"

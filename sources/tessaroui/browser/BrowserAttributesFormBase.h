@@ -72,7 +72,6 @@ public:
     // into view animated: right edges aligned when it reaches past the view,
     // else left edges.
     void RevealColumnAfter(const BrowserMultilistForm& column);
-    bool IsScrolling() const { return scrolling.has_value(); }
     // Where the animation stands after a time: eased out, and on the target
     // once the time is over or the rest is under a hundredth of the way.
     static OV::GP::Point ScrollAnimationPoint(OV::GP::Point from, OV::GP::Point to, int64_t elapsedMs,
