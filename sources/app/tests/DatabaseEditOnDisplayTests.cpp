@@ -259,6 +259,16 @@ protected:
             [&] { return testing_support::crop(WindowShot(), kColumnsLeft, kColumnsTop, 314, 180); }, name,
             std::string(test->test_suite_name()) + "." + test->name());
     }
+    void ExpectHelpLineMatchesGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                return testing_support::crop(WindowShot(), kHelpLine.left, kHelpLine.top,
+                                             kHelpLine.right - kHelpLine.left, kHelpLine.bottom - kHelpLine.top);
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
+    }
     // The database tab, "grand" typed into its search field.
     void SearchForGrand()
     {
@@ -338,13 +348,7 @@ TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven
     typeAndEnd("Moods", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-moods"));
     PointTo(kValueListX, PageRowY(6));
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    app_test::ExpectWindowMatchesGolden(
-        [&] {
-            return testing_support::crop(WindowShot(), kHelpLine.left, kHelpLine.top, kHelpLine.right - kHelpLine.left,
-                                         kHelpLine.bottom - kHelpLine.top);
-        },
-        "database-edit-page-user-help", std::string(test->test_suite_name()) + "." + test->name());
+    ASSERT_NO_FATAL_FAILURE(ExpectHelpLineMatchesGolden("database-edit-page-user-help"));
     ClickOn(kValueListX, PageRowY(0));
     typeAndEnd("Warm", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
@@ -457,8 +461,10 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageOfThreeInstrumentsTicksWhatSomeCarry
 
 // The vendor column of three instruments edited together ends with
 // "(Create new ...)": Escape there makes nothing; a vendor typed there joins
-// the column before it, given to all three, and Save writes it for each.
-TEST_F(DatabaseEditOnDisplay, AVendorNamedInTheVendorColumnsCreateRowIsGivenToAllSelected)
+// the column before it, given to all three. A Ctrl-click on the column's
+// name, as its help line says, shows only the vendor they now carry, the
+// next every vendor stored. Save writes the new vendor for each.
+TEST_F(DatabaseEditOnDisplay, AVendorNamedInTheVendorColumnIsGivenToAllSelectedAndCtrlClickShowsOnlyTheirs)
 {
     const auto typeAndEnd = [&](const char* text, const char* key) {
         Xdo({"type", "--delay", "20", text});
@@ -480,6 +486,19 @@ TEST_F(DatabaseEditOnDisplay, AVendorNamedInTheVendorColumnsCreateRowIsGivenToAl
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
     ClickOn(kValueListX, PageRowY(3));
     typeAndEnd("Lumen", "Return");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-lumen"));
+    PointTo(kValueListX, kColumnHeaderY);
+    ASSERT_NO_FATAL_FAILURE(ExpectHelpLineMatchesGolden("database-edit-page-vendor-help"));
+    const auto ctrlClickHeader = [&] {
+        Xdo({"keydown", "ctrl"});
+        ClickOn(kValueListX, kColumnHeaderY);
+        Xdo({"keyup", "ctrl"});
+    };
+    ctrlClickHeader();
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-only-lumen"));
+    // The pause keeps the second click from making a double click.
+    Xdo({"sleep", "0.6"});
+    ctrlClickHeader();
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-lumen"));
     ClickOn(kEditButtonX, kEditButtonY);
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three-lumen", false));

@@ -4,7 +4,9 @@
 // two, side by side). Its lists join the search and the column chain at the
 // column's slot. A double click on the header of a user's class renames it
 // in place (of an empty column: names a new user class for it). A click in
-// its last list brings the column after it into view. UI thread.
+// its last list brings the column after it into view. On the editing page a
+// Ctrl-click on the name of a property's column shows only the values the
+// selected files carry, and the next one every value stored. UI thread.
 
 #include "tessaroui/database/AttributesContainers.h"
 #include "tessaroui/database/BrowserBroadcast.h"
@@ -79,6 +81,8 @@ public:
 
 private:
     void finishRename(bool accept);
+    // Between the selection's values and every value stored.
+    void toggleAllValues();
     void bindLists();
     void layoutLists();
     // The press lands on a row of the rightmost list shown.
@@ -97,7 +101,9 @@ private:
     int32_t slotId = -1;
     bool active = false;
     bool renaming = false;
+    ItemSelectionManager* editSelection = nullptr;
     bool editing = false;
+    bool allValuesShown = false;
 };
 
 } // namespace BRWS
