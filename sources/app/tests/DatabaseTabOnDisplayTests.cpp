@@ -299,8 +299,8 @@ TEST_F(DatabaseTabOnDisplay, AValueOfAColumnsLastListBringsTheNextColumnIntoView
 }
 
 // Results dragged over the row's right edge scroll it left ten pixels a move
-// until its end shows; over the left edge, back again; dropped on a header
-// they change nothing and the row stays where the drag left it.
+// until its end shows; over the left edge, back again to its start; dropped
+// on a header they change nothing.
 TEST_F(DatabaseTabOnDisplay, ResultsDraggedNearTheColumnsEdgesScrollThem)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -327,8 +327,12 @@ TEST_F(DatabaseTabOnDisplay, ResultsDraggedNearTheColumnsEdgesScrollThem)
     ASSERT_NO_FATAL_FAILURE(MoveHeld({160, kHeaderY}));
     ASSERT_NO_FATAL_FAILURE(MoveHeld(kNearLeftEdge));
     ASSERT_NO_FATAL_FAILURE(MoveHeld({kNearLeftEdge.x + 1, kHeaderY}));
-    ASSERT_NO_FATAL_FAILURE(Xdo({"mouseup", "1"}));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-dragged-back-to-fifteen"));
+    // Five short of the start, the next move goes five, and the one after none.
+    for (const int dx : {0, 1, 0})
+        ASSERT_NO_FATAL_FAILURE(MoveHeld({kNearLeftEdge.x + dx, kHeaderY}));
+    ASSERT_NO_FATAL_FAILURE(Xdo({"mouseup", "1"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-vendor-column-at-start"));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results-drawbar"));
 }
 
