@@ -217,11 +217,11 @@ protected:
             [&] { return testing_support::crop(WindowShot(), 0, kEditButtonY - 30, 323, 60); }, name,
             std::string(test->test_suite_name()) + "." + test->name());
     }
-    std::string StoredVendor()
+    std::string StoredVendor(const std::string& name = "Grand")
     {
         std::string vendor;
         app_test::WithProgramDatabase(DatabaseFile(), [&](OV::DB::Database& db) {
-            const int32_t item = db.findFileItem(Patch().string());
+            const int32_t item = db.findFileItem(Patch(name).string());
             const int32_t key = db.findPropertyKey(OV::DB::kKeyVendor);
             if (item >= 0 && key >= 0) vendor = db.getPropertyValue(db.getItemPropertyOfKey(item, key)).string;
         });
@@ -258,6 +258,16 @@ protected:
         app_test::ExpectWindowMatchesGolden(
             [&] { return testing_support::crop(WindowShot(), kColumnsLeft, kColumnsTop, 314, 180); }, name,
             std::string(test->test_suite_name()) + "." + test->name());
+    }
+    void ExpectHelpLineMatchesGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                return testing_support::crop(WindowShot(), kHelpLine.left, kHelpLine.top,
+                                             kHelpLine.right - kHelpLine.left, kHelpLine.bottom - kHelpLine.top);
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
     }
     // The database tab, "grand" typed into its search field.
     void SearchForGrand()
@@ -338,13 +348,7 @@ TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven
     typeAndEnd("Moods", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-moods"));
     PointTo(kValueListX, PageRowY(6));
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    app_test::ExpectWindowMatchesGolden(
-        [&] {
-            return testing_support::crop(WindowShot(), kHelpLine.left, kHelpLine.top, kHelpLine.right - kHelpLine.left,
-                                         kHelpLine.bottom - kHelpLine.top);
-        },
-        "database-edit-page-user-help", std::string(test->test_suite_name()) + "." + test->name());
+    ASSERT_NO_FATAL_FAILURE(ExpectHelpLineMatchesGolden("database-edit-page-user-help"));
     ClickOn(kValueListX, PageRowY(0));
     typeAndEnd("Warm", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
@@ -453,6 +457,59 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageOfThreeInstrumentsTicksWhatSomeCarry
     }
     EXPECT_EQ(StoredAttributes("Grand").count("Grand Piano"), 1u);
     EXPECT_EQ(StoredAttributes("Rhodes").count("Grand Piano"), 0u);
+}
+
+// The vendor column of three instruments edited together ends with
+// "(Create new ...)": Escape there makes nothing; a vendor typed there joins
+// the column before it, given to all three. A Ctrl-click on the column's
+// name, as its help line says, shows only the vendor they now carry, the
+// next every vendor stored. Save writes the new vendor for each.
+TEST_F(DatabaseEditOnDisplay, AVendorNamedInTheVendorColumnIsGivenToAllSelectedAndCtrlClickShowsOnlyTheirs)
+{
+    const auto typeAndEnd = [&](const char* text, const char* key) {
+        Xdo({"type", "--delay", "20", text});
+        Xdo({"key", key});
+    };
+    ASSERT_NO_FATAL_FAILURE(AddInstrument("Rhodes", "Keyworks", {"Piano/Keys", "Electric Piano"}));
+    ASSERT_NO_FATAL_FAILURE(AddInstrument("Drawbar", "Pipeline", {"Organ", "Electric Piano"}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ClickOn(kDatabaseTabX, kBrowserTop + 16);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three", false));
+    ClickOn(60, kFirstResultY);
+    Xdo({"keydown", "shift"});
+    ClickOn(60, kFirstResultY + kResultRowPitch * 2);
+    Xdo({"keyup", "shift"});
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
+    ClickOn(kValueListX, PageRowY(3));
+    typeAndEnd("Lumen", "Escape");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
+    ClickOn(kValueListX, PageRowY(3));
+    typeAndEnd("Lumen", "Return");
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-lumen"));
+    PointTo(kValueListX, kColumnHeaderY);
+    ASSERT_NO_FATAL_FAILURE(ExpectHelpLineMatchesGolden("database-edit-page-vendor-help"));
+    const auto ctrlClickHeader = [&] {
+        Xdo({"keydown", "ctrl"});
+        ClickOn(kValueListX, kColumnHeaderY);
+        Xdo({"keyup", "ctrl"});
+    };
+    ctrlClickHeader();
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-only-lumen"));
+    // The pause keeps the second click from making a double click.
+    Xdo({"sleep", "0.6"});
+    ctrlClickHeader();
+    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-lumen"));
+    ClickOn(kEditButtonX, kEditButtonY);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three-lumen", false));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+
+    for (const char* name : {"Grand", "Rhodes", "Drawbar"}) {
+        EXPECT_EQ(StoredVendor(name), "Lumen") << name;
+        SoundInfoRecord read;
+        ASSERT_TRUE(ReadSoundInfoForDatabase(BPath::FromFileSystemPath(Patch(name)), read)) << name;
+        EXPECT_EQ(read.vendor, "Lumen") << name;
+    }
 }
 
 // A right click on the results' header opens the column chooser; "Vendor"

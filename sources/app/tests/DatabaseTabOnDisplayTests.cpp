@@ -3,6 +3,9 @@
 // first column's type narrows the vendor column added from the column
 // menu, a vendor lists its instruments, a double click loads one into the
 // first free slot where it sounds, and the columns are there after a restart.
+// The row of columns scrolls sideways by itself to show the next column, back
+// to its start when the search is cleared, and while results are dragged near
+// its edges.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -61,6 +64,10 @@ constexpr Area kResultsArea{6, kBrowserTop + 264, 320, kBrowserTop + 408};
 constexpr int kFirstRowY = kBrowserTop + 61 + 18 + 7;
 constexpr int kRowPitch = 14;
 constexpr Spot TypeRow(int row) { return {40, kFirstRowY + kRowPitch * row}; }
+// Once the row is wider than it shows, the add-column switch keeps to its
+// right end; its menu's first entry, below it.
+constexpr Spot kAddColumnSwitchAtEnd{8 + 290 + 9, kBrowserTop + 61 + 9};
+constexpr Spot kInstrumentEntryAtEnd{8 + 290 + 30, kBrowserTop + 59 + 31};
 // The column added right of the two-level tree.
 constexpr Spot VendorRow(int row) { return {8 + 232 + 40, kFirstRowY + kRowPitch * row}; }
 constexpr Spot kAddColumnSwitch{8 + 232 + 9, kBrowserTop + 61 + 9};
@@ -83,6 +90,11 @@ constexpr Spot kInfoToggle{234, kBrowserTop + 46};
 // The third entry of a column's own menu, opened at its fifth row.
 constexpr Spot kOwnMenuVendor{TypeRow(4).x + 40, TypeRow(4).y + 50};
 constexpr Spot kSearchField{100, kBrowserTop + 265};
+constexpr Spot kClearSearch{306, kBrowserTop + 265};
+// The columns' headers, 16 pixels from the row's right (it ends at 316) and left edges.
+constexpr int kHeaderY = kBrowserTop + 61 + 9;
+constexpr Spot kNearRightEdge{312, kHeaderY};
+constexpr Spot kNearLeftEdge{14, kHeaderY};
 constexpr Area kSearchAndResultsArea{0, kBrowserTop + 255, app_test::kBrowserWidth, kBrowserTop + 380};
 constexpr Spot kVoicesLabel{app_test::kBrowserWidth + 530, kBrowserTop + 44};
 // The info bar's help line, under the rack above the status bar.
@@ -165,6 +177,24 @@ protected:
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
     void Click(Spot at) { ClickOn(at.x, at.y); }
+    // The vendor column from the add-column menu, right of the type tree; the
+    // row is then wider than it shows.
+    void AddVendorColumn()
+    {
+        ASSERT_NO_FATAL_FAILURE(Click(kAddColumnSwitch));
+        ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden({6, kBrowserTop + 59, 320, kBrowserTop + 200},
+                                                        "database-tab-column-menu"));
+        ASSERT_NO_FATAL_FAILURE(PointTo(kVendorEntry.x - 20, kVendorEntry.y - 10));
+        ASSERT_NO_FATAL_FAILURE(Click(kVendorEntry));
+        ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-vendor-column-at-start"));
+    }
+    // One move of a held pointer, taken in before the next.
+    void MoveHeld(Spot to)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            Xdo({"mousemove", "--sync", "--window", window_, std::to_string(to.x), std::to_string(to.y)}));
+        ASSERT_TRUE(run_->Settle()) << run_->err();
+    }
     void DoubleClick(Spot at) { DoubleClickOn(at.x, at.y); }
     void PauseBetweenClicks() { Xdo({"sleep", "0.6"}); }
     void ExpectAreaMatchesGolden(const Area& area, const std::string& name)
@@ -259,6 +289,70 @@ TEST_F(DatabaseTabOnDisplay, AColumnsMenuChangesWhatItShows)
     ASSERT_NO_FATAL_FAILURE(PointTo(kOwnMenuVendor.x - 20, kOwnMenuVendor.y - 10));
     ASSERT_NO_FATAL_FAILURE(Click(kOwnMenuVendor));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-column-changed"));
+}
+
+// With an instrument column added after the vendor column, a vendor ticked
+// (a value of the vendor column's last list) brings the instrument column
+// wholly into view, gliding there; a value of the first level does not
+// scroll. Clearing the search unticks everything and glides back to the start.
+TEST_F(DatabaseTabOnDisplay, AValueOfAColumnsLastListBringsTheNextColumnIntoViewAndClearingGoesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-type-tree"));
+    ASSERT_NO_FATAL_FAILURE(AddVendorColumn());
+    ASSERT_NO_FATAL_FAILURE(Click(kAddColumnSwitchAtEnd));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden({6, kBrowserTop + 59, 420, kBrowserTop + 200},
+                                                    "database-tab-column-menu-at-end"));
+    ASSERT_NO_FATAL_FAILURE(PointTo(kInstrumentEntryAtEnd.x - 20, kInstrumentEntryAtEnd.y - 10));
+    ASSERT_NO_FATAL_FAILURE(Click(kInstrumentEntryAtEnd));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-instrument-column-at-start"));
+    ASSERT_NO_FATAL_FAILURE(Click(TypeRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-piano-ticked-at-start"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(VendorRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-instrument-column-revealed"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(kClearSearch));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-instrument-column-at-start"));
+}
+
+// Results dragged over the row's right edge scroll it left ten pixels a move
+// until its end shows; over the left edge, back again to its start; dropped
+// on a header they change nothing.
+TEST_F(DatabaseTabOnDisplay, ResultsDraggedNearTheColumnsEdgesScrollThem)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kDatabaseTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-type-tree"));
+    ASSERT_NO_FATAL_FAILURE(AddVendorColumn());
+    const Spot from = kDrawbarRow;
+    ASSERT_NO_FATAL_FAILURE(PointTo(from.x, from.y));
+    ASSERT_NO_FATAL_FAILURE(Xdo({"mousedown", "1"}));
+    // Along the row first: the drag begins inside the list; then up beside the edge.
+    for (const int dx : {3, 6, 10})
+        ASSERT_NO_FATAL_FAILURE(MoveHeld({from.x + dx, from.y}));
+    ASSERT_NO_FATAL_FAILURE(MoveHeld({kNearRightEdge.x - 60, kHeaderY + 40}));
+    ASSERT_NO_FATAL_FAILURE(MoveHeld({kNearRightEdge.x - 30, kHeaderY}));
+    // Two moves scroll twenty pixels of the thirty-five the row is wider.
+    ASSERT_NO_FATAL_FAILURE(MoveHeld(kNearRightEdge));
+    ASSERT_NO_FATAL_FAILURE(MoveHeld({kNearRightEdge.x + 1, kHeaderY}));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-dragged-twenty-left"));
+    // Three more reach the end and stop there, the last of them short.
+    for (const int dx : {0, 1, 0})
+        ASSERT_NO_FATAL_FAILURE(MoveHeld({kNearRightEdge.x + dx, kHeaderY}));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-dragged-to-the-end"));
+    // Across the middle nothing scrolls; at the left edge each move brings ten back.
+    ASSERT_NO_FATAL_FAILURE(MoveHeld({160, kHeaderY}));
+    ASSERT_NO_FATAL_FAILURE(MoveHeld(kNearLeftEdge));
+    ASSERT_NO_FATAL_FAILURE(MoveHeld({kNearLeftEdge.x + 1, kHeaderY}));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-dragged-back-to-fifteen"));
+    // Five short of the start, the next move goes five, and the one after none.
+    for (const int dx : {0, 1, 0})
+        ASSERT_NO_FATAL_FAILURE(MoveHeld({kNearLeftEdge.x + dx, kHeaderY}));
+    ASSERT_NO_FATAL_FAILURE(Xdo({"mouseup", "1"}));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kColumnsArea, "database-tab-vendor-column-at-start"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kResultsArea, "database-tab-all-results-drawbar"));
 }
 
 // A clicked result shows its file in the info bar under the browser, as a

@@ -7,6 +7,10 @@
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/TranslateText.h"
 
+#include "uia/Application.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
+#include "uia/MonotonicClock.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -14,7 +18,22 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/MenuHost.h"
 
+#include <cmath>
+
 namespace BRWS {
+
+namespace {
+
+// The application's clock where there is one: a test stepping it steps the animation too.
+int64_t nowMs()
+{
+    const OV::UIA::Application* application = OV::UIA::Application::instance();
+    const OV::UIA::MonotonicClock& clock =
+        application != nullptr ? application->clock() : OV::UIA::MonotonicClock::system();
+    return clock.now() / OV::UIA::MonotonicClock::kTicksPerMillisecond;
+}
+
+} // namespace
 
 BrowserAttributesFormBase::BrowserAttributesFormBase()
 {
@@ -71,6 +90,7 @@ BrowserMultilistForm* BrowserAttributesFormBase::AddColumn(int32_t slotId, int32
         ++at;
     columns.insert(position < 0 ? columns.end() : at, column);
     LayoutColumns();
+    column->SetOwnerForm(this);
     return column;
 }
 
@@ -120,18 +140,36 @@ void BrowserAttributesFormBase::LayoutColumns()
         fillerLabel->setVisible(x < size.width);
         if (x < size.width) fillerLabel->setRect({x, top, size.width, bottom});
     }
-    if (addColumnSwitch != nullptr) {
-        OV::GP::Rect rect = addColumnSwitch->getRect();
-        const int32_t width = rect.width();
-        rect.left = std::max(0, std::min(x, size.width - width));
-        rect.right = rect.left + width;
-        addColumnSwitch->setRect(rect);
-    }
+    columnsEnd = x;
     setBaseSize({std::max(x, size.width), size.height});
+    placeAddColumnSwitch();
+}
+
+void BrowserAttributesFormBase::placeAddColumnSwitch()
+{
+    if (addColumnSwitch == nullptr) return;
+    OV::GP::Rect rect = addColumnSwitch->getRect();
+    const int32_t width = rect.width();
+    // The view's right end, in the content.
+    const int32_t shownRight = getSize().width - getScrollOffset().x;
+    rect.left = std::max(0, std::min(columnsEnd, shownRight - width));
+    rect.right = rect.left + width;
+    if (rect != addColumnSwitch->getRect()) addColumnSwitch->setRect(rect);
+}
+
+void BrowserAttributesFormBase::setScrollPosition(OV::GP::Point offset, bool exact)
+{
+    OV::VUX::ScrollableForm::setScrollPosition(offset, exact);
+    placeAddColumnSwitch();
 }
 
 bool BrowserAttributesFormBase::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if (event == OV::VUX::ToolkitEvent::kTick && scrolling) stepScroll();
+    if (event == OV::UIA::DragEvent::kOver && record != nullptr) {
+        const auto* drag = static_cast<const OV::UIA::Event*>(record);
+        scrollForDragAt({drag->x, drag->y});
+    }
     if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
         const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
         if (mouse->button == OV::UIA::kRightButton) {
@@ -150,6 +188,69 @@ bool BrowserAttributesFormBase::onEvent(int32_t event, void* record, intptr_t ex
         }
     }
     return OV::VUX::ScrollableForm::onEvent(event, record, extra);
+}
+
+OV::GP::Point BrowserAttributesFormBase::ScrollAnimationPoint(OV::GP::Point from, OV::GP::Point to,
+                                                             int64_t elapsedMs, uint32_t durationMs)
+{
+    if (elapsedMs >= int64_t(durationMs) || durationMs == 0) return to;
+    const double done = 1.0 - std::exp2(-10.0 * double(std::max<int64_t>(elapsedMs, 0)) / double(durationMs));
+    if (done >= 0.99) return to;
+    return {from.x + int32_t(double(to.x - from.x) * done), from.y + int32_t(double(to.y - from.y) * done)};
+}
+
+void BrowserAttributesFormBase::ScrollToOrigin()
+{
+    startScroll({0, 0});
+}
+
+void BrowserAttributesFormBase::RevealColumnAfter(const BrowserMultilistForm& column)
+{
+    auto at = std::find(columns.begin(), columns.end(), &column);
+    if (at == columns.end() || ++at == columns.end()) return;
+    const OV::GP::Rect next = (*at)->GetHostControl()->getRect();
+    const OV::GP::Rect& shown = getView();
+    const OV::GP::Point offset = getScrollOffset();
+    // In the view's coordinates.
+    const int32_t left = next.left + offset.x;
+    const int32_t right = next.right + offset.x;
+    if (right > shown.right) startScroll({shown.right - next.right, offset.y});
+    else if (left < shown.left) startScroll({shown.left - next.left, offset.y});
+}
+
+void BrowserAttributesFormBase::startScroll(OV::GP::Point to)
+{
+    const OV::GP::Point from = getScrollOffset();
+    scrolling.reset();
+    if (from == to) return;
+    scrolling.emplace(from, to, nowMs());
+}
+
+void BrowserAttributesFormBase::stepScroll()
+{
+    const OV::GP::Point at =
+        ScrollAnimationPoint(scrolling->from, scrolling->to, nowMs() - scrolling->start, kScrollDurationMs);
+    setScrollPosition(at, false);
+    if (at == scrolling->to) scrolling.reset();
+}
+
+void BrowserAttributesFormBase::scrollForDragAt(OV::GP::Point point)
+{
+    const OV::GP::Rect& shown = getView();
+    if (shown.width() <= 0 || shown.height() <= 0) return;
+    if (point.x < shown.left || point.x >= shown.right || point.y < shown.top || point.y >= shown.bottom) return;
+    const OV::GP::Point offset = getScrollOffset();
+    int32_t contentWidth = 0;
+    int32_t contentHeight = 0;
+    getContentSize(contentWidth, contentHeight);
+    int32_t step = 0;
+    if (point.x < shown.left + kDragScrollZone) step = std::min(kDragScrollStep, shown.left - offset.x);
+    else if (point.x > shown.right - kDragScrollZone)
+        step = std::max(-kDragScrollStep, shown.right - offset.x - contentWidth);
+    if (step == 0) return;
+    // The user's hand wins over an animation under way.
+    scrolling.reset();
+    setScrollPosition({offset.x + step, offset.y}, false);
 }
 
 void BrowserAttributesFormBase::OpenMenu(BrowserMultilistForm* column, OV::GP::Point at)

@@ -3,14 +3,18 @@
 // from the column form, laid side by side at full height with a filler
 // right of the last, and the add-column switch whose menu the subclass
 // fills. A right click on a member of a user's class opens instead the
-// menu that deletes it from the class. UI thread.
+// menu that deletes it from the class. The row scrolls sideways by itself:
+// animated to bring a column into view or back to its start, and in steps
+// while something is dragged near its left or right edge. UI thread.
 
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 
+#include "gp/WorkUnderWay.h"
 #include "vux/core/src/forms/ScrollableForm.h"
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 
 namespace BRWS {
@@ -28,6 +32,10 @@ public:
     static constexpr int32_t kFirstColumnControlId = 101;
     // Beyond the subclasses' entry ids.
     static constexpr int32_t kDeleteUserAttribute = 0x7F << 20;
+    static constexpr uint32_t kScrollDurationMs = 500;
+    // A drag this near the view's left or right edge scrolls, this far per move.
+    static constexpr int32_t kDragScrollZone = 16;
+    static constexpr int32_t kDragScrollStep = 10;
 
     BrowserAttributesFormBase();
     ~BrowserAttributesFormBase() override;
@@ -35,9 +43,12 @@ public:
     void initialize() override;
     void setSize(OV::UIA::Size size) override;
     // A right-button press opens the menu of the column under it, or of the
-    // empty area right of the columns.
+    // empty area right of the columns. The ticks move the scroll animation;
+    // a drag over the edges scrolls.
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    // The add-column switch keeps to the part of the row that shows.
+    void setScrollPosition(OV::GP::Point offset, bool exact) override;
 
     virtual void SetQueryResult(DatabaseQueryResult* result) { queryResult = result; }
     // What results dropped on the columns' lists do; set before columns are added.
@@ -55,12 +66,29 @@ public:
     // The column the open menu was built for.
     BrowserMultilistForm* GetMenuColumn() const { return menuColumn; }
 
+    // Animated from the current offset.
+    void ScrollToOrigin();
+    // The column right of this one, when it is not wholly in view, comes
+    // into view animated: right edges aligned when it reaches past the view,
+    // else left edges.
+    void RevealColumnAfter(const BrowserMultilistForm& column);
+    // Where the animation stands after a time: eased out, and on the target
+    // once the time is over or the rest is under a hundredth of the way.
+    static OV::GP::Point ScrollAnimationPoint(OV::GP::Point from, OV::GP::Point to, int64_t elapsedMs,
+                                              uint32_t durationMs);
+
 protected:
     void OpenMenu(BrowserMultilistForm* column, OV::GP::Point at);
     // False when the point is on no member of a user's class.
     bool openUserAttributeMenu(BrowserMultilistForm& column, OV::GP::Point at);
     void showMenuAt(OV::GP::Point at);
     void deleteMenuAttribute();
+    // Right of the last column, but never beyond the view's right end.
+    void placeAddColumnSwitch();
+    void startScroll(OV::GP::Point to);
+    void stepScroll();
+    // A drag's point, in the form's own coordinates.
+    void scrollForDragAt(OV::GP::Point point);
 
     DatabaseQueryResult* queryResult = nullptr;
     BrowserResultsActions* resultsActions = nullptr;
@@ -68,11 +96,23 @@ protected:
     OV::VUX::Control* fillerLabel = nullptr;
     OV::VUX::Control* addColumnSwitch = nullptr;
     OV::GP::Rect templateRect;
+    // Where the columns end, in the content.
+    int32_t columnsEnd = 0;
     EasyPopupMenuControl menu;
     BrowserMultilistForm* menuColumn = nullptr;
     // What the user's attribute menu deletes: by id and name, which outlive any list.
     int32_t menuAttributeClass = 0;
     std::string menuAttribute;
+    // While the animation runs; the work it counts keeps a waiting test from
+    // taking the row before it stands still.
+    struct Scroll {
+        Scroll(OV::GP::Point from_, OV::GP::Point to_, int64_t startMs) : from(from_), to(to_), start(startMs) {}
+        OV::GP::Point from;
+        OV::GP::Point to;
+        int64_t start;
+        OV::GP::WorkUnderWay work;
+    };
+    std::optional<Scroll> scrolling;
 };
 
 } // namespace BRWS

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 namespace BRWS {
 
@@ -190,9 +191,38 @@ bool BrowserAttributesListControl::IsCreateRow(int32_t row) const
 void BrowserAttributesListControl::OnNameTyped(const std::string& name)
 {
     if (queryResult == nullptr || editSelection == nullptr || container == nullptr) return;
+    if (contentKind == kProperties) {
+        addPropertyValue(name);
+        return;
+    }
     // A refusal (a member already) keeps the create row; nothing to tell.
     if (!queryResult->getSetContainers().addToUserClass(container, name)) return;
     editSelection->setAttributeTicked(name, true);
+}
+
+void BrowserAttributesListControl::addPropertyValue(const std::string& text)
+{
+    auto* property = dynamic_cast<PropertyVariantContainer*>(container);
+    if (property == nullptr || property->keyId < 0) return;
+    // A value the database does not know yet is made there now; the items get it on Save.
+    const int32_t id = OV::DB::Database::instance().findOrAddStringProperty(property->keyId, text, true);
+    if (id < 0) return;
+    if (std::find(propertyValueIds.begin(), propertyValueIds.end(), id) == propertyValueIds.end()) {
+        {
+            std::lock_guard lock(queryResult->getSetContainers().getMutex());
+            if (std::find(property->allValues.begin(), property->allValues.end(), id) == property->allValues.end())
+                property->allValues.push_back(id);
+            if (std::find(property->shownValues.begin(), property->shownValues.end(), id) ==
+                property->shownValues.end())
+                property->shownValues.push_back(id);
+        }
+        propertyValueIds.push_back(id);
+        // The new value takes the create row's place; a fresh create row follows it.
+        const auto create = std::find_if(rows.begin(), rows.end(), [](const Row& row) { return row.createsValue; });
+        rows.insert(create, Row{PropertyValueText(id), {}, id, false});
+    }
+    // Telling the selection's listeners ticks the row.
+    editSelection->setPropertyTicked(id, true);
 }
 
 void BrowserAttributesListControl::showPropertyValues(const std::vector<int32_t>& ids)
@@ -202,6 +232,7 @@ void BrowserAttributesListControl::showPropertyValues(const std::vector<int32_t>
     attributeNames.clear();
     for (int32_t id : ids)
         rows.push_back({PropertyValueText(id), {}, id, false});
+    if (editSelection != nullptr) rows.push_back({kCreateNewText, {}, -1, false, 0, true});
 }
 
 bool BrowserAttributesListControl::isRowSelected(int32_t row) const

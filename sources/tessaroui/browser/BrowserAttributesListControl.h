@@ -7,8 +7,9 @@
 // second. On the editing page the list shows instead, per value, whether
 // none, all or some of the selected items carry it, and a click gives the
 // value to all of them or takes it away; the items change only as pending
-// edits. There a class of the user's ends with "(Create new ...)", which
-// names a new member in place and gives it to the selected items. Results
+// edits. There a class of the user's and a property end with "(Create new
+// ...)", which names a new member or value in place and gives it to the
+// selected items. Results
 // dragged from the results list onto a value take it (or, when all of them
 // carry it, lose it) at once. A value of a class or a tree level dragged
 // onto a list of a user's class joins that class. UI thread.
@@ -133,6 +134,9 @@ private:
     void refreshTicks();
     // The row's value given to every selected item, or taken from them all.
     void toggleValue(int32_t row);
+    // A value typed into the create row of a property: made in the database
+    // when new, listed before the create row and given to the selected items.
+    void addPropertyValue(const std::string& text);
 
     DatabaseQueryResult* queryResult = nullptr;
     ItemSelectionManager* editSelection = nullptr;

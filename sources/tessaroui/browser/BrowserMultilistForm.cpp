@@ -1,13 +1,20 @@
 #include "tessaroui/browser/BrowserMultilistForm.h"
 
 #include "tessaroui/browser/BrowserAttributeRowsList.h"
+#include "tessaroui/browser/BrowserAttributesFormBase.h"
 #include "tessaroui/browser/BrowserAttributesListControl.h"
 #include "tessaroui/database/DatabaseQueryResult.h"
+#include "tessaroui/database/ItemSelectionManager.h"
 
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace BRWS {
 
@@ -61,6 +68,7 @@ void BrowserMultilistForm::SetResultsActions(BrowserResultsActions* actions)
 void BrowserMultilistForm::SetEditSelection(ItemSelectionManager* selection)
 {
     editing = selection != nullptr;
+    editSelection = selection;
     for (BrowserAttributesListControl* list : lists)
         if (list != nullptr) list->SetEditSelection(selection);
 }
@@ -73,6 +81,8 @@ void BrowserMultilistForm::SetContainer(int32_t containerId)
     if (auto* text = dynamic_cast<OV::VUX::SwitchControl*>(header))
         text->setText(container != nullptr ? container->getDisplayName() : std::string());
     if (container != nullptr) container->notifier.addListener(this, false);
+    // The editing page fills a property with every value stored.
+    allValuesShown = editing && dynamic_cast<PropertyVariantContainer*>(container) != nullptr;
     listCount = GetLevelCount();
     bindLists();
     if (container != nullptr && container->getDefinition() != nullptr)
@@ -168,18 +178,37 @@ void BrowserMultilistForm::onBroadcast(Broadcast* source)
 
 bool BrowserMultilistForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if (event == OV::UIA::WindowEvent::kMouseButton && ownerForm != nullptr && pressesLastList(record)) {
+        const bool handled = Form::onEvent(event, record, extra);
+        ownerForm->RevealColumnAfter(*this);
+        return handled;
+    }
     if (event != OV::VUX::ToolkitEvent::kHintQuery || record == nullptr || container == nullptr)
         return Form::onEvent(event, record, extra);
     if (Form::onEvent(event, record, extra)) return true;
     const bool own = container->identifier().userClass != 0;
     auto& query = *static_cast<OV::VUX::HintQueryRecord*>(record);
-    query.text = editing ? (own ? "Click a value to give or take it; right-click to delete, double-click the name to rename"
-                                : "Click a value to give it to the selected files or take it away")
+    const bool property = dynamic_cast<PropertyVariantContainer*>(container) != nullptr;
+    query.text = editing ? (own        ? "Click a value to give or take it; right-click to delete, double-click the name to rename"
+                            : property ? "Click a value to give it to the selected files; Ctrl-click the name to show only "
+                                         "their values or all"
+                                       : "Click a value to give it to the selected files or take it away")
                  : own ? "Choose values to narrow the search; right-click to delete, double-click the name to rename"
                        : "Choose values to narrow the search; results dropped on a value take it";
     query.hasText = 1;
     query.translate = 1;
     return true;
+}
+
+bool BrowserMultilistForm::pressesLastList(const void* record) const
+{
+    if (record == nullptr) return false;
+    const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
+    if (mouse.button != OV::UIA::kLeftButton || mouse.click != OV::UIA::kButtonDown) return false;
+    const BrowserAttributesListControl* last = GetList(std::max(1, std::min(listCount, int32_t(lists.size()))) - 1);
+    if (last == nullptr || !last->isVisible() || ListAt({mouse.x, mouse.y}) != last) return false;
+    const int32_t row = last->getRowAt(mouse.y);
+    return row >= 0 && row < last->getRowCount();
 }
 
 bool BrowserMultilistForm::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -194,8 +223,44 @@ bool BrowserMultilistForm::onControlEvent(int32_t controlId, int32_t code, void*
     const auto* notice = static_cast<const OV::VUX::SwitchNoticeRecord*>(data);
     if (notice->trigger.code != OV::UIA::WindowEvent::kMouseButton || notice->trigger.event == nullptr) return true;
     const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(notice->trigger.event);
+    const uint32_t held = mouse.modifiers & (OV::UIA::kKeyShift | OV::UIA::kKeyCtrl | OV::UIA::kKeyAlt);
+    if (editing && mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kButtonDown &&
+        held == OV::UIA::kKeyCtrl) {
+        toggleAllValues();
+        return true;
+    }
     if (mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kDoubleClick) StartRename();
     return true;
+}
+
+void BrowserMultilistForm::toggleAllValues()
+{
+    auto* property = dynamic_cast<PropertyVariantContainer*>(container);
+    if (property == nullptr || editSelection == nullptr || queryResult == nullptr) return;
+    {
+        std::lock_guard lock(queryResult->getSetContainers().getMutex());
+        if (allValuesShown) {
+            // The counts as they stand hold the pending edits too: counting
+            // the stored values again would hide a value just given.
+            const auto counted = editSelection->propertyCounts.find(property->keyId);
+            property->restrictToValues(counted != editSelection->propertyCounts.end() ? counted->second
+                                                                                      : std::map<int, int>{});
+        } else {
+            property->fillFromDatabase();
+            // A value made here is in no file yet: its pending files keep it listed.
+            const auto counted = editSelection->propertyCounts.find(property->keyId);
+            if (counted != editSelection->propertyCounts.end())
+                for (const auto& [value, count] : counted->second)
+                    if (std::find(property->allValues.begin(), property->allValues.end(), value) ==
+                        property->allValues.end()) {
+                        property->allValues.push_back(value);
+                        property->shownValues.push_back(value);
+                    }
+        }
+    }
+    allValuesShown = !allValuesShown;
+    container->notifier.notifyListeners();
+    editSelection->notifySelectionChanged();
 }
 
 bool BrowserMultilistForm::StartRename()

@@ -3,7 +3,10 @@
 // container's name over one list per level of the container (a tree shows
 // two, side by side). Its lists join the search and the column chain at the
 // column's slot. A double click on the header of a user's class renames it
-// in place (of an empty column: names a new user class for it). UI thread.
+// in place (of an empty column: names a new user class for it). A click in
+// its last list brings the column after it into view. On the editing page a
+// Ctrl-click on the name of a property's column shows only the values the
+// selected files carry, and the next one every value stored. UI thread.
 
 #include "tessaroui/database/AttributesContainers.h"
 #include "tessaroui/database/BrowserBroadcast.h"
@@ -21,6 +24,7 @@ class TextEditControl;
 
 namespace BRWS {
 
+class BrowserAttributesFormBase;
 class BrowserAttributesListControl;
 class BrowserResultsActions;
 class DatabaseQueryResult;
@@ -47,6 +51,7 @@ public:
     void SetEditSelection(ItemSelectionManager* selection);
     void SetHostControl(OV::VUX::SubFormControl* host) { hostControl = host; }
     OV::VUX::SubFormControl* GetHostControl() const { return hostControl; }
+    void SetOwnerForm(BrowserAttributesFormBase* owner) { ownerForm = owner; }
     void SetSlotId(int32_t id) { slotId = id; }
     int32_t GetSlotId() const { return slotId; }
 
@@ -67,6 +72,7 @@ public:
 
     void onBroadcast(Broadcast* source) override;
     // Over a column with a class, the help line tells what its lists do.
+    // A press on a value of the last list reveals the next column.
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     // The header's text in the rename edit; only for a user's class or no class.
@@ -75,11 +81,16 @@ public:
 
 private:
     void finishRename(bool accept);
+    // Between the selection's values and every value stored.
+    void toggleAllValues();
     void bindLists();
     void layoutLists();
+    // The press lands on a row of the rightmost list shown.
+    bool pressesLastList(const void* record) const;
 
     DatabaseQueryResult* queryResult = nullptr;
     OV::VUX::SubFormControl* hostControl = nullptr;
+    BrowserAttributesFormBase* ownerForm = nullptr;
     AttributesContainerBase* container = nullptr;
     OV::VUX::Control* header = nullptr;
     OV::VUX::TextEditControl* renameEdit = nullptr;
@@ -90,7 +101,9 @@ private:
     int32_t slotId = -1;
     bool active = false;
     bool renaming = false;
+    ItemSelectionManager* editSelection = nullptr;
     bool editing = false;
+    bool allValuesShown = false;
 };
 
 } // namespace BRWS

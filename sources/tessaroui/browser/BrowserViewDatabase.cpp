@@ -400,7 +400,10 @@ void BrowserViewDatabase::toggleInfo()
 
 void BrowserViewDatabase::clearSearch()
 {
-    if (attributesForm != nullptr) attributesForm->ClearAllSelections();
+    if (attributesForm != nullptr) {
+        attributesForm->ClearAllSelections();
+        attributesForm->ScrollToOrigin();
+    }
     if (searchEdit != nullptr) searchEdit->setText({});
     lastSearchText.clear();
     appliedSearchText.clear();
