@@ -480,7 +480,7 @@ TEST_F(GroupRouterPanelTest, AControllerChosenFromTheMenuShowsItsNumberAndStartV
 
 // "learn MIDI CC#" heads the controller row's source menu: a controller the
 // input had before does not count, the next one received becomes the
-// source's controller, and the row shows it.
+// source's controller, the row shows it, and playing it is heard.
 TEST_F(GroupRouterPanelTest, LearningTakesTheNextControllerTheMidiInputReceives)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -520,6 +520,17 @@ TEST_F(GroupRouterPanelTest, LearningTakesTheNextControllerTheMidiInputReceives)
     EXPECT_EQ(edit->GetValue(), 74.0);
     ASSERT_NO_FATAL_FAILURE(controllerChange(5));
     EXPECT_EQ(Group().externalModulators[0]->controllerNumber, 74) << "learnt once";
+
+    // Heard: the learnt controller turns the volume, the one it had before
+    // no longer does.
+    const auto heardDb = [&](uint8_t controller, uint8_t value) {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, controller, value));
+        return RmsDb(PlayNote(33));
+    };
+    const double up = heardDb(74, 127);
+    const double down = heardDb(74, 0);
+    EXPECT_GT(up - down, 6.0) << "controller 74 on the volume";
+    EXPECT_NEAR(heardDb(1, 127), down, 0.01) << "controller 1 reaches nothing";
 }
 
 // "Go to" on an LFO's row opens the modulation section and scrolls to the
