@@ -265,6 +265,9 @@ public:
     uint8_t groupPurged = 0;
     // A request to load the group's samples, cleared by every sample pool update.
     uint8_t loadGroup = 0;
+    // Asks the next sample pool update to load the group's samples: a script
+    // that takes back a purge, a snapshot that reads the group unpurged.
+    void SetLoadPending() { loadGroup = 1; }
     // The instrument whose group list holds this group; set by the list.
     void SetOwner(BProgram* owner) { owner_ = owner; }
     uint8_t dynamicsPresent = 1;
