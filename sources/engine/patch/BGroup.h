@@ -32,6 +32,7 @@ class BContModTargetNode;
 class BModAssignment;
 class BModelServices;
 class BMachineBase;
+class BProgram;
 class BSoundObj;
 struct BEngineEvent;
 struct BVoice;
@@ -264,6 +265,11 @@ public:
     uint8_t groupPurged = 0;
     // A request to load the group's samples, cleared by every sample pool update.
     uint8_t loadGroup = 0;
+    // Asks the next sample pool update to load the group's samples: a script
+    // that takes back a purge, a snapshot that reads the group unpurged.
+    void SetLoadPending() { loadGroup = 1; }
+    // The instrument whose group list holds this group; set by the list.
+    void SetOwner(BProgram* owner) { owner_ = owner; }
     uint8_t dynamicsPresent = 1;
     int32_t groupValue1 = 0;
     int32_t groupValue2 = 0;
@@ -398,6 +404,7 @@ public:
     int32_t GetPlayingVoiceCount() const { return playingVoices.load(std::memory_order_relaxed); }
 
 private:
+    BProgram* owner_ = nullptr;
     // Takes slot `slot` out of service on the audio thread (or here, when
     // `direct`) and re-syncs the group's voices, so none keeps a copy of it.
     void TakeOutOfService(int32_t slot, bool direct);

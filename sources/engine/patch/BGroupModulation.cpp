@@ -4,6 +4,7 @@
 #include "engine/patch/BGroup.h"
 
 #include "engine/patch/BModelServices.h"
+#include "engine/patch/BProgram.h"
 #include "engine/patch/BModuleCopyArea.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/sync/BSpinCounter.h"
@@ -501,6 +502,10 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
     }
     // Not while the modulation lock is held: the box waits for the user.
     guard.reset();
+    // The controller dispatch finds the group's sources through the
+    // instrument's routing index: it follows the modules just built.
+    if (!onAudioThread && owner_ != nullptr)
+        owner_->RefreshModulationRoutes(*this, direct);
     for (const std::string& message : shapeErrors)
         ReportModPError(message);
 }

@@ -104,6 +104,6 @@ void BGroupSnapshot::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamC
     if (version >= 2) {
         group.groupPurged = purgeState;
         if (purgeState == 0)
-            group.loadGroup = 1;
+            group.SetLoadPending();
     }
 }

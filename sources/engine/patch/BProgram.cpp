@@ -391,6 +391,7 @@ int32_t BProgram::AddGroup()
         if (group == nullptr)
             return -1;
         group->SetEngine(services_);
+        group->SetOwner(this);
         group->name = "empty group";
         // Heard at once: with every matrix cleared its voices reach no output.
         group->ResetOutputRouting();

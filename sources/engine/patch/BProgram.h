@@ -22,6 +22,7 @@
 #include "engine/patch/BInsertBus.h"
 #include "dsp/BLevelMeter.h"
 #include "engine/patch/BModuleSlot.h"
+#include "engine/patch/BModulationRouting.h"
 #include "engine/patch/BPoolVector.h"
 #include "engine/patch/BSnapshot.h"
 #include "engine/patch/BVoiceLimit.h"
@@ -485,19 +486,20 @@ public:
     // send, master) or one of its groups' switched-on modulators with a
     // target is tempo-synced.
     bool HasEffectFlag() const;
-    // One active modulation target: the group, the modulator slot and the
-    // assignment's target kind and intensity.
-    struct ModulationRoute {
-        int32_t group = -1;
-        int32_t modulator = -1;
-        int32_t targetKind = 0;
-        float intensity = 0.0f;
-    };
-    // Builds the list of active modulation targets and hands it to the audio
-    // side through the queue (exchanged between two blocks, the old list is
-    // freed here afterwards).
+    // The index of the outside sources its groups' external modulators
+    // listen to (see BModulationRouting), rebuilt whole and exchanged
+    // between two blocks; the old one is freed on the calling thread.
     void PostModulationRouting(BAudioTaskQueue& queue);
-    const std::vector<ModulationRoute>& GetModulationRouting() const { return modulationRouting_; }
+    // One route patched in or out; false for a source kind of 6 or more, or
+    // when it is already there (add) or not there (remove).
+    bool AddModulationRoute(int32_t type, int32_t key, int32_t group, int32_t slot, BAudioTaskQueue* queue);
+    bool RemoveModulationRoute(int32_t type, int32_t key, int32_t group, int32_t slot, BAudioTaskQueue* queue);
+    // After a group's modulators were rebuilt, on an editing thread: its
+    // routes follow them, exchanged between two blocks while the instrument
+    // is placed in the rack, in place when `direct` (the caller keeps the
+    // audio side away) or while it is not.
+    void RefreshModulationRoutes(const BGroup& group, bool direct);
+    const BModulationRouting& GetModulationRouting() const { return modulationRouting_; }
     // Drops the instrument's parameter assignments whose target parameter is
     // unknown or whose effect slot no longer holds an effect it belongs to;
     // the number dropped.
@@ -864,5 +866,5 @@ private:
     int32_t nextZoneId_ = 0;
     OV::SOUND::SoundInfo soundInfo_;
     std::map<std::string, std::string> properties_;
-    std::vector<ModulationRoute> modulationRouting_;
+    BModulationRouting modulationRouting_;
 };

@@ -701,6 +701,8 @@ bool BProgram::TakeGroup(int32_t groupIndex, BProgram& source, int32_t sourceGro
     taken->referenceZoneIndex = replaced->referenceZoneIndex;
     groups_[static_cast<size_t>(groupIndex)] = taken;
     source.groups_[static_cast<size_t>(sourceGroup)] = replaced;
+    taken->SetOwner(this);
+    replaced->SetOwner(&source);
     for (size_t z : moved) {
         BZone* zone = source.zones_[z];
         zones_.push_back(zone);
@@ -717,6 +719,9 @@ bool BProgram::TakeGroup(int32_t groupIndex, BProgram& source, int32_t sourceGro
         source.zones_.erase(*z);
     RebuildKeyZoneTable();
     source.RebuildKeyZoneTable();
+    // The group's sources were built where it was read: controllers reach
+    // them here from now on.
+    RefreshModulationRoutes(*taken, false);
     return true;
 }
 

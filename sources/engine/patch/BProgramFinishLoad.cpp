@@ -2,6 +2,7 @@
 // its resources found again, its modulation routes posted.
 
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "memory/BPoolMem.h"
@@ -241,23 +242,30 @@ bool BProgram::HasEffectFlag() const
 
 void BProgram::PostModulationRouting(BAudioTaskQueue& queue)
 {
-    std::vector<ModulationRoute> routes;
-    for (int32_t g = 0; g < GetGroupCount(); ++g) {
-        const BGroup* group = GetGroup(g);
-        for (int32_t m = 0; m < BGroup::kInternalModulators; ++m) {
-            const BParInternalMod* modulator = group->internalModulators.Get(m);
-            if (modulator == nullptr || modulator->bypassed != 0 || modulator->modulatorKind == BParInternalMod::kNone)
-                continue;
-            const int32_t count = std::clamp(modulator->assignmentCount, 0, BParModBase::kMaxAssignments);
-            for (int32_t a = 0; a < count; ++a) {
-                const BModAssignment& entry = modulator->assignments[a];
-                if (entry.targetKind != 0 && entry.intensity != 0.0f)
-                    routes.push_back({g, m, entry.targetKind, entry.intensity});
-            }
+    std::vector<BModulationRouting::Route> routes;
+    for (int32_t g = 0; g < GetGroupCount(); ++g)
+        if (const BGroup* group = GetGroup(g))
+            BModulationRouting::CollectGroupRoutes(*group, g, routes);
+    modulationRouting_.Replace(std::move(routes), &queue);
+}
+
+bool BProgram::AddModulationRoute(int32_t type, int32_t key, int32_t group, int32_t slot, BAudioTaskQueue* queue)
+{
+    return modulationRouting_.Add(type, key, group, slot, queue);
+}
+
+bool BProgram::RemoveModulationRoute(int32_t type, int32_t key, int32_t group, int32_t slot, BAudioTaskQueue* queue)
+{
+    return modulationRouting_.Remove(type, key, group, slot, queue);
+}
+
+void BProgram::RefreshModulationRoutes(const BGroup& group, bool direct)
+{
+    const bool placed = services_ != nullptr && services_->GetProgram(GetProgramIndex()) == this;
+    BAudioTaskQueue* queue = placed && !direct ? &services_->GetAudioTaskQueue() : nullptr;
+    for (int32_t g = 0; g < GetGroupCount(); ++g)
+        if (GetGroup(g) == &group) {
+            modulationRouting_.RefreshGroup(group, g, queue);
+            return;
         }
-    }
-    // The swap runs between two blocks; the list the audio side used goes
-    // out of scope here, on the calling thread.
-    BAudioTaskQueue::Task task([this, &routes] { modulationRouting_.swap(routes); });
-    queue.RunSync(task);
 }

@@ -1506,8 +1506,13 @@ void BEventStage::ApplyControllerToModulators(BProgram& program, const BEngineEv
         return;
     }
     const int32_t slot = program.GetProgramIndex() / 128;
-    const int32_t groupCount = program.GetGroupCount();
-    for (int32_t g = 0; g < groupCount; ++g) {
+    // Only the groups whose modulators listen to this source, in group order.
+    int32_t previous = -1;
+    for (const BModulationRouting::Route& route : program.GetModulationRouting().Listeners(sourceKind, event.data1)) {
+        const int32_t g = route.group;
+        if (g == previous)
+            continue;
+        previous = g;
         BGroup* group = program.GetGroup(g);
         if (group == nullptr)
             continue;

@@ -283,7 +283,10 @@ bool BScriptBridge::MarkScriptGroupPurge(int32_t program, int32_t group, bool lo
         return false;
     // Read by the note starts of this thread and by the update's task on it.
     g->groupPurged = load ? 0 : 1;
-    g->loadGroup = load ? 1 : 0;
+    if (load)
+        g->SetLoadPending();
+    else
+        g->loadGroup = 0;
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/tests/PatchTestPools.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/LoaderHeldOff.h"
 #include "engine/units/BSoundObj.h"
@@ -277,12 +279,59 @@ TEST_F(FinishLoad, KeyboardAndModulationRoutingAreRefreshed)
     EXPECT_EQ(p.GetKeyboardModel().GetKeyType(24), BKeyboardModel::kTypeKeySwitch);
     EXPECT_FALSE(kindless->HasAssignedTarget());
     EXPECT_TRUE(active->HasAssignedTarget());
-    const std::vector<BProgram::ModulationRoute>& routes = p.GetModulationRouting();
-    ASSERT_EQ(routes.size(), 1u);
-    EXPECT_EQ(routes[0].group, 0);
-    EXPECT_EQ(routes[0].modulator, 3);
-    EXPECT_EQ(routes[0].targetKind, 7);
-    EXPECT_FLOAT_EQ(routes[0].intensity, 0.5f);
+    // Nothing listens to an outside source yet.
+    EXPECT_TRUE(p.GetModulationRouting().Routes().empty());
+}
+
+// The routing index names the external sources a controller change must
+// reach: controllers by number, then group and slot; poly pressure, zone
+// envelopes and sources without a target are left out.
+TEST_F(FinishLoad, TheRoutingIndexListsTheGroupsThatListenToOutsideSources)
+{
+    BProgram& p = *Rack().CreateProgram(0);
+    auto source = [](BGroup& group, int32_t slot, int32_t sourceClass, int32_t kind, int32_t number, bool target) {
+        BParExternalMod* block = group.externalModulators.ResetSlot(slot);
+        ASSERT_NE(block, nullptr);
+        block->sourceClass = sourceClass;
+        block->sourceKind = kind;
+        block->controllerNumber = number;
+        block->assignmentCount = 1;
+        block->assignments[0].targetKind = target ? 7 : 0;
+        block->assignments[0].intensity = 1.0f;
+    };
+    BGroup& first = *p.GetGroup(p.AddGroup());
+    BGroup& second = *p.GetGroup(p.AddGroup());
+    source(first, 4, BParExternalMod::kSource, BParExternalMod::kController, 7, true);
+    source(first, 5, BParExternalMod::kSource, BParExternalMod::kPolyAftertouch, 0, true);
+    source(first, 6, BParExternalMod::kOtherClass, BParExternalMod::kController, 7, true);
+    source(first, 7, BParExternalMod::kSource, BParExternalMod::kController, 9, false);
+    source(second, 0, BParExternalMod::kSource, BParExternalMod::kController, 3, true);
+    source(second, 1, BParExternalMod::kSource, BParExternalMod::kPitchBend, 0, true);
+    source(second, 2, BParExternalMod::kSource, BParExternalMod::kController, 7, true);
+    engine_->FinishLoad(0, false, -1, false);
+
+    using Route = BModulationRouting::Route;
+    const std::vector<Route> expected = {{1, 1, 0, BParExternalMod::kPitchBend},
+                                         {0, 1, 3, BParExternalMod::kController},
+                                         {4, 0, 7, BParExternalMod::kController},
+                                         {2, 1, 7, BParExternalMod::kController}};
+    EXPECT_EQ(p.GetModulationRouting().Routes(), expected);
+    const auto seven = p.GetModulationRouting().Listeners(BParExternalMod::kController, 7);
+    EXPECT_EQ(std::vector<Route>(seven.begin(), seven.end()), std::vector<Route>(expected.begin() + 2, expected.end()));
+    EXPECT_TRUE(p.GetModulationRouting().Listeners(BParExternalMod::kController, 9).empty());
+
+    // One route patched in and out; a second add or remove, or a kind of 6
+    // and more, changes nothing. A key only counts for controllers.
+    BAudioTaskQueue* queue = &engine_->GetAudioTaskQueue();
+    EXPECT_TRUE(p.AddModulationRoute(BParExternalMod::kChannelAftertouch, 55, 0, 3, queue));
+    EXPECT_FALSE(p.AddModulationRoute(BParExternalMod::kChannelAftertouch, 0, 0, 3, queue));
+    EXPECT_FALSE(p.AddModulationRoute(6, 0, 0, 3, queue));
+    EXPECT_EQ(p.GetModulationRouting().Routes().size(), expected.size() + 1);
+    EXPECT_EQ(p.GetModulationRouting().Routes()[1], (Route{3, 0, 0, BParExternalMod::kChannelAftertouch}));
+    EXPECT_TRUE(p.RemoveModulationRoute(BParExternalMod::kChannelAftertouch, 0, 0, 3, queue));
+    EXPECT_FALSE(p.RemoveModulationRoute(BParExternalMod::kChannelAftertouch, 0, 0, 3, queue));
+    EXPECT_FALSE(p.RemoveModulationRoute(7, 0, 1, 1, queue));
+    EXPECT_EQ(p.GetModulationRouting().Routes(), expected);
 }
 
 TEST_F(FinishLoad, LibraryIconComesFromTheLibraryFolderWhenTheInfoFileHasNone)

@@ -17,6 +17,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
@@ -749,6 +750,16 @@ TEST_F(EngineEndToEnd, PitchBendAndModWheelOnPitchMoveTheHeardPitchFromTheirCont
         groupSlot.keep = 1;
         auto* copy = static_cast<BContMod*>(voiceSlot.object);
         copy->prototype = static_cast<BContMod*>(groupSlot.object);
+        // The block the group's source stands for, in the routing index.
+        BParExternalMod* block = program->GetGroup(0)->externalModulators.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->sourceClass = BParExternalMod::kSource;
+        block->sourceKind = c.sourceKind;
+        block->controllerNumber = 1;
+        block->assignments[0].targetKind = 6;
+        block->assignments[0].intensity = c.amount;
+        block->assignmentCount = 1;
+        program->PostModulationRouting(engine->GetAudioTaskQueue());
 
         NoteOn(60);
         Signal out = Process(kHostFrames);

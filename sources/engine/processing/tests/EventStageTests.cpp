@@ -212,6 +212,32 @@ protected:
             voices.push_back(v);
         return voices;
     }
+    // A source block in the group's external slot, with a volume target;
+    // the group builds its source at the next rebuild.
+    void SetSourceBlock(int32_t groupIndex, int32_t slot, int32_t kind, int32_t controller)
+    {
+        BParExternalMod* block = program_->GetGroup(groupIndex)->externalModulators.ResetSlot(slot);
+        ASSERT_NE(block, nullptr);
+        block->sourceClass = BParExternalMod::kSource;
+        block->sourceKind = kind;
+        block->controllerNumber = controller;
+        block->assignments[0].targetKind = 2;
+        block->assignments[0].intensity = 0.5f;
+        block->assignmentCount = 1;
+    }
+    // The rebuilt group's source of external slot `slot`.
+    BExtMod* GroupSource(int32_t groupIndex, int32_t slot)
+    {
+        BGroup* group = program_->GetGroup(groupIndex);
+        group->RebuildModulation(true, false, false, true);
+        BExtMod* source = dynamic_cast<BExtMod*>(group->GetModulatorInstance(BGroup::kInternalModulators + slot)->object);
+        EXPECT_NE(source, nullptr);
+        if (source != nullptr) {
+            source->current = source->pending = 0.0f;
+            source->countdown = -1;
+        }
+        return source;
+    }
     int32_t ZoneIndex(const BVoice* voice)
     {
         for (int32_t i = 0; i < program_->GetZoneCount(); ++i) {
@@ -547,15 +573,11 @@ TEST_F(EventStageTest, ControllerValuesReachTheExternalModulationSources)
                               {19, BParExternalMod::kPolyAftertouch, 0},
                               {20, BParExternalMod::kChannelAftertouch, 0}};
     BExtMod* groupSources[5] = {};
+    for (const Source& source : sources)
+        SetSourceBlock(0, source.slot - BGroup::kInternalModulators, source.kind, source.controller);
     for (int i = 0; i < 5; ++i) {
-        BModuleSlot* slot = group->GetModulatorInstance(sources[i].slot);
-        ASSERT_NE(slot, nullptr);
-        slot->Create<BExtModWithTargets<1>>();
-        groupSources[i] = dynamic_cast<BExtMod*>(slot->object);
+        groupSources[i] = GroupSource(0, sources[i].slot - BGroup::kInternalModulators);
         ASSERT_NE(groupSources[i], nullptr);
-        groupSources[i]->sourceKind = sources[i].kind;
-        groupSources[i]->controllerNumber = sources[i].controller;
-        groupSources[i]->countdown = -1;
     }
 
     engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
@@ -1119,11 +1141,16 @@ TEST_F(EventStageTest, ScriptsFindTheNewestAddressableNoteById)
 // ticks of 32 frames.
 TEST_F(EventStageTest, ExternalSourcesTakeControllerValuesFromTheTickAtOrAfterTheirFrame)
 {
-    BGroup* group = program_->GetGroup(0);
-    BModuleSlot* slot = group->GetModulatorInstance(BGroup::kInternalModulators);
-    slot->Create<BExtModWithTargets<1>>();
-    auto* groupSource = dynamic_cast<BExtMod*>(slot->object);
-    ASSERT_NE(groupSource, nullptr);
+    // One source of each kind the cases send.
+    const int32_t kinds[] = {BParExternalMod::kPitchBend, BParExternalMod::kController,
+                             BParExternalMod::kChannelAftertouch};
+    for (int32_t slot = 0; slot < 3; ++slot)
+        SetSourceBlock(0, slot, kinds[slot], 1);
+    BExtMod* groupSources[3] = {};
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        groupSources[slot] = GroupSource(0, slot);
+        ASSERT_NE(groupSources[slot], nullptr);
+    }
     engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
     Block();
     ASSERT_EQ(Voices().size(), 1u);
@@ -1148,9 +1175,10 @@ TEST_F(EventStageTest, ExternalSourcesTakeControllerValuesFromTheTickAtOrAfterTh
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.status << " " << c.data1 << " " << c.data2 << std::dec
                                         << " at " << c.frame);
+        BExtMod* groupSource = groupSources[std::find(std::begin(kinds), std::end(kinds), c.kind) - std::begin(kinds)];
+        voiceSource.sourceKind = c.kind;
+        voiceSource.controllerNumber = 1;
         for (BExtMod* source : {groupSource, static_cast<BExtMod*>(&voiceSource)}) {
-            source->sourceKind = c.kind;
-            source->controllerNumber = 1;
             source->current = source->pending = 0.5f;
             source->countdown = -1;
         }
@@ -1209,12 +1237,9 @@ TEST_F(EventStageTest, AGroupOnTheSlotsChannelIgnoresAnotherGroupsChannel)
     program_->RebuildKeyZoneTable();
     BExtMod* sources[2] = {};
     for (int32_t g = 0; g < 2; ++g) {
-        BModuleSlot* slot = program_->GetGroup(g)->GetModulatorInstance(BGroup::kInternalModulators);
-        slot->Create<BExtModWithTargets<1>>();
-        sources[g] = dynamic_cast<BExtMod*>(slot->object);
+        SetSourceBlock(g, 0, BParExternalMod::kController, 1);
+        sources[g] = GroupSource(g, 0);
         ASSERT_NE(sources[g], nullptr);
-        sources[g]->sourceKind = BParExternalMod::kController;
-        sources[g]->controllerNumber = 1;
     }
 
     engine_->QueueMidiEvent(0x96, 30, 100, 0, 0); // channel 7

@@ -62,6 +62,20 @@ TEST_F(EngineEndToEndRealTime, ProcessingHostBuffersWithRealVoicesNeedsNoHeap)
             zone->rootKey = 60;
             zone->SetSample(zoneSamples[z]);
         }
+        // The wheel on the volume and the bend on the pitch: each change is
+        // looked up in the instrument's routing index.
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            BParExternalMod* block = program->GetGroup(0)->externalModulators.ResetSlot(slot);
+            ASSERT_NE(block, nullptr);
+            block->sourceClass = BParExternalMod::kSource;
+            block->sourceKind = slot == 0 ? BParExternalMod::kController : BParExternalMod::kPitchBend;
+            block->controllerNumber = 1;
+            block->assignments[0].targetKind = slot == 0 ? 2 : 6;
+            block->assignments[0].intensity = 0.5f;
+            block->assignmentCount = 1;
+        }
+        program->GetGroup(0)->RebuildModulation(true, false, false, true);
+        ASSERT_EQ(program->GetModulationRouting().Routes().size(), 2u);
         BHeapArray<BAutomationObject>& assignments = program->GetAutomation();
         ASSERT_EQ(assignments.Resize(1), 0);
         assignments[0].kind = BAutomationObject::kKindMidiController;

@@ -480,7 +480,7 @@ TEST_F(GroupRouterPanelTest, AControllerChosenFromTheMenuShowsItsNumberAndStartV
 
 // "learn MIDI CC#" heads the controller row's source menu: a controller the
 // input had before does not count, the next one received becomes the
-// source's controller, and the row shows it.
+// source's controller, the row shows it, and playing it is heard.
 TEST_F(GroupRouterPanelTest, LearningTakesTheNextControllerTheMidiInputReceives)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -520,6 +520,54 @@ TEST_F(GroupRouterPanelTest, LearningTakesTheNextControllerTheMidiInputReceives)
     EXPECT_EQ(edit->GetValue(), 74.0);
     ASSERT_NO_FATAL_FAILURE(controllerChange(5));
     EXPECT_EQ(Group().externalModulators[0]->controllerNumber, 74) << "learnt once";
+
+    // Heard: the learnt controller turns the volume, the one it had before
+    // no longer does.
+    const auto heardDb = [&](uint8_t controller, uint8_t value) {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, controller, value));
+        return RmsDb(PlayNote(33));
+    };
+    const double up = heardDb(74, 127);
+    const double down = heardDb(74, 0);
+    EXPECT_GT(up - down, 6.0) << "controller 74 on the volume";
+    EXPECT_NEAR(heardDb(1, 127), down, 0.01) << "controller 1 reaches nothing";
+}
+
+// A controller row is heard while it stands, silent once deleted, and heard
+// again when the deletion is undone.
+TEST_F(GroupRouterPanelTest, AControllersRowIsHeardUntilDeletedAndAgainAfterTheUndo)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({0, 3}));
+    const auto heardDb = [&](uint8_t value) {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 1, value));
+        return RmsDb(PlayNote(33));
+    };
+    const auto spread = [&] {
+        const double up = heardDb(127);
+        return up - heardDb(0);
+    };
+    EXPECT_GT(spread(), 6.0) << "controller 1 on the volume";
+
+    GroupRouterModule* row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    const OV::GP::Rect r = row->GetHostControl()->getRect();
+    OV::GP::Point free{r.right - 8, r.bottom - 6};
+    edit->formPointToWindow(free);
+    Mouse({free.x, free.y}, UIA::kButtonDown);
+    Mouse({free.x, free.y}, UIA::kButtonUp);
+    ASSERT_TRUE(row->IsSelectionFrameShown());
+    UIA::KeyRecord remove{UIA::kKeyDelete, -1, 1};
+    rack->onEvent(UIA::WindowEvent::kKeyDown, &remove, 0);
+    Tick();
+    ASSERT_EQ(Rows(kAmpRows).size(), 1u);
+    EXPECT_NEAR(spread(), 0.0, 0.01) << "the row deleted";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    ASSERT_EQ(Rows(kAmpRows).size(), 2u);
+    EXPECT_GT(spread(), 6.0) << "the deletion undone";
 }
 
 // "Go to" on an LFO's row opens the modulation section and scrolls to the
