@@ -6,6 +6,7 @@
 #include "vux/core/src/forms/ScrollableForm.h"
 
 #include <cstdint>
+#include <memory>
 
 class BProgram;
 class InstHeaderBaseSFC;
@@ -13,6 +14,7 @@ class Multi;
 
 namespace OV::VUX {
 class Control;
+class LabelControl;
 }
 
 class InstList : public OV::VUX::ScrollableForm {
@@ -26,6 +28,18 @@ public:
     // index + 16, the aux strips index + 48, clear of both.
     static constexpr int32_t kFullHeaderIdBase = 16;
     static constexpr int32_t kAuxStripIdBase = 48;
+    // Dragging a header: the picture that follows the pointer and the line
+    // where the slot will land.
+    static constexpr uint32_t kDragPicture = 1026;
+    static constexpr int32_t kInsertionMarkerId = 1000000;
+    static constexpr uint32_t kInsertionMarkerColour = 0xffff8000;
+    static constexpr int32_t kInsertionMarkerLayer = 6;
+    // A press becomes a drag once the pointer has gone further than this.
+    static constexpr int32_t kDragThreshold = 4;
+    // A gap opens or closes by this share of the slot's height a tick.
+    static constexpr int32_t kGapSteps = 6;
+    static constexpr int32_t kDragIdle = -2;
+    static constexpr int32_t kDragArmed = -1;
 
     ~InstList() override;
 
@@ -36,6 +50,19 @@ public:
     int32_t ContentHeight() const;
     // In the page's coordinates; slot -1 over empty space, false outside the view.
     bool HitTest(OV::UIA::Point point, int32_t& slot) const;
+    // The display position a slot dropped at content y lands before (0..16),
+    // or with wantY the content y of that place.
+    int32_t DropPositionAt(int32_t y, bool wantY) const;
+    // In the page's coordinates, while a press is armed or a header dragged.
+    void OnPointerMove(OV::UIA::Point point);
+    void OnLeftRelease(OV::UIA::Point point);
+    // -2 idle, -1 armed by a press, else the slot (0..15) being dragged.
+    int32_t GetDragState() const { return dragState_; }
+    // Content y of the line where a dragged slot would land, -1 while none.
+    int32_t GetInsertionY() const { return insertionY_; }
+    // The slot whose header is hidden while it is carried or landing, -1 none.
+    int32_t GetMarkedSlot() const { return markedSlot_; }
+    int32_t GetGapHeight() const { return gapHeight_; }
     void BuildHeaderStrip();
 
     void SetOwner(Multi* owner) { owner_ = owner; }
@@ -58,6 +85,15 @@ private:
     // A press at `point` (page coordinates) away from the rack's selected
     // slot on this page takes that slot's selection away.
     void clearSelectionUnlessAt(OV::UIA::Point point);
+    // Arms a header drag at a press no control of the slot took.
+    void armDrag(OV::UIA::Point point);
+    void startDrag(OV::UIA::Point point);
+    // The landing or closing gap, one step a tick.
+    void stepGap();
+    void cancelDrag();
+    void showDragPicture(OV::UIA::Point point);
+    void hideDragPicture();
+    int32_t headerCount() const;
 
     Multi* owner_ = nullptr;
     int32_t page_ = -1;
@@ -72,4 +108,18 @@ private:
 
     OV::VUX::Control* headers_[kSlotCount] = {};
     OV::VUX::Control* auxStrips_[kSlotCount] = {};
+
+    int32_t dragState_ = kDragIdle;
+    OV::UIA::Point pressPoint_{};
+    int32_t insertionY_ = -1;
+    // The dragged slot's old place stays open until this gap has closed.
+    int32_t originSlot_ = -1;
+    // Where a dropped slot lands: a gap opens there before it shows.
+    int32_t landingPosition_ = -1;
+    int32_t gapHeight_ = 0;
+    int32_t draggedHeight_ = 0;
+    int32_t markedSlot_ = -1;
+    bool dragPictureShown_ = false;
+    std::unique_ptr<OV::VUX::LabelControl> dragPicture_;
+    OV::VUX::LabelControl* insertionMarker_ = nullptr;
 };
