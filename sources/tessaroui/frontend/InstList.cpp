@@ -344,9 +344,10 @@ int32_t InstList::DropPositionAt(int32_t y, bool wantY) const
 void InstList::showDragPicture(OV::UIA::Point point)
 {
     TessaroFormManager* manager = owner_ != nullptr ? owner_->GetFormManager() : nullptr;
-    if (manager == nullptr || dragPicture_ == nullptr) return;
-    if (!dragPictureShown_) dragPictureShown_ = manager->showPopup(dragPicture_.get());
-    if (!dragPictureShown_) return;
+    if (dragPicture_ == nullptr) return;
+    if (dragPictureShownBy_ == nullptr && manager != nullptr && manager->showPopup(dragPicture_.get()))
+        dragPictureShownBy_ = manager;
+    if (dragPictureShownBy_ == nullptr) return;
     OV::GP::Point at{point.x - getScrollOffset().x, point.y - getScrollOffset().y};
     formPointToPopup(at);
     const OV::GP::Rect rect = dragPicture_->getRect();
@@ -355,9 +356,10 @@ void InstList::showDragPicture(OV::UIA::Point point)
 
 void InstList::hideDragPicture()
 {
-    if (!dragPictureShown_) return;
-    dragPictureShown_ = false;
-    if (TessaroFormManager* manager = owner_ != nullptr ? owner_->GetFormManager() : nullptr) manager->closePopup();
+    // Through the manager that shows it: the page may be going with its multi.
+    if (dragPictureShownBy_ == nullptr) return;
+    dragPictureShownBy_->closePopup();
+    dragPictureShownBy_ = nullptr;
 }
 
 void InstList::armDrag(OV::UIA::Point point)

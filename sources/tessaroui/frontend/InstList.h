@@ -11,6 +11,7 @@
 class BProgram;
 class InstHeaderBaseSFC;
 class Multi;
+class TessaroFormManager;
 
 namespace OV::VUX {
 class Control;
@@ -119,7 +120,8 @@ private:
     int32_t gapHeight_ = 0;
     int32_t draggedHeight_ = 0;
     int32_t markedSlot_ = -1;
-    bool dragPictureShown_ = false;
+    // The form manager whose popup layer shows the drag picture, null while it is hidden.
+    TessaroFormManager* dragPictureShownBy_ = nullptr;
     std::unique_ptr<OV::VUX::LabelControl> dragPicture_;
     OV::VUX::LabelControl* insertionMarker_ = nullptr;
 };
