@@ -19,6 +19,7 @@
 #include "vux/core/src/controls/LabelControl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 static_assert(InstList::kSlotCount == BBank::kSlotsPerRackPage);
@@ -468,11 +469,48 @@ void InstList::stepGap()
     }
 }
 
+void InstList::serveScrollRequest()
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (rack == nullptr || rack->scrollToSelected == 0) return;
+    rack->scrollToSelected = 0;
+    const int32_t selected = rack->selectedSlot;
+    if (selected < 0 || selected / kSlotCount != page_ || headers_[selected % kSlotCount] == nullptr) return;
+    const OV::GP::Rect rect = headers_[selected % kSlotCount]->getRect();
+    // Offsets run negative as the view goes down the content.
+    const int32_t offset = getScrollOffset().y;
+    const int32_t viewHeight = getViewRect().height();
+    int32_t target = offset;
+    if (rect.bottom > viewHeight - offset) target = viewHeight - rect.bottom;
+    else if (rect.top < -offset) target = -rect.top;
+    if (target == offset) return;
+    scrollFrom_ = offset;
+    scrollTo_ = target;
+    scrollRunning_ = true;
+    scrollClock_.start();
+}
+
+void InstList::stepScroll()
+{
+    if (!scrollRunning_) return;
+    const int64_t elapsed = OV::GP::countToMilliseconds(static_cast<uint64_t>(scrollClock_.stop() - scrollClock_.startCount()));
+    const double eased = 1.0 - std::pow(2.0, -10.0 * static_cast<double>(elapsed) / kScrollMilliseconds);
+    int32_t position = scrollFrom_ + static_cast<int32_t>((scrollTo_ - scrollFrom_) * eased);
+    if (elapsed >= kScrollMilliseconds || eased >= 0.99) {
+        position = scrollTo_;
+        scrollRunning_ = false;
+    }
+    setScrollPosition({getScrollOffset().x, position}, false);
+}
+
 bool InstList::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (!enabled_) return true;
     if (event == OV::VUX::ToolkitEvent::kTick) {
         stepGap();
+        serveScrollRequest();
+        stepScroll();
         return OV::VUX::ScrollableForm::onEvent(event, record, extra);
     }
     // The pointer was taken elsewhere mid-drag: the carried slot goes back.

@@ -2,6 +2,7 @@
 // One rack page: the headers of its 16 slots, stacked in the page's display order, or only the single-view slot. The
 // page reads the engine through its multi every time. UI thread only.
 
+#include "gp/StopWatch.h"
 #include "uia/Geometry.h"
 #include "vux/core/src/forms/ScrollableForm.h"
 
@@ -39,6 +40,8 @@ public:
     static constexpr int32_t kDragThreshold = 4;
     // A gap opens or closes by this share of the slot's height a tick.
     static constexpr int32_t kGapSteps = 6;
+    // A scroll to the rack's selected slot eases out over this time.
+    static constexpr int32_t kScrollMilliseconds = 500;
     static constexpr int32_t kDragIdle = -2;
     static constexpr int32_t kDragArmed = -1;
 
@@ -64,6 +67,7 @@ public:
     // The slot whose header is hidden while it is carried or landing, -1 none.
     int32_t GetMarkedSlot() const { return markedSlot_; }
     int32_t GetGapHeight() const { return gapHeight_; }
+    bool IsScrolling() const { return scrollRunning_; }
     void BuildHeaderStrip();
 
     void SetOwner(Multi* owner) { owner_ = owner; }
@@ -95,6 +99,9 @@ private:
     void showDragPicture(OV::UIA::Point point);
     void hideDragPicture();
     int32_t headerCount() const;
+    // The rack's request to show its selected slot, and the scroll it starts.
+    void serveScrollRequest();
+    void stepScroll();
 
     Multi* owner_ = nullptr;
     int32_t page_ = -1;
@@ -124,4 +131,9 @@ private:
     TessaroFormManager* dragPictureShownBy_ = nullptr;
     std::unique_ptr<OV::VUX::LabelControl> dragPicture_;
     OV::VUX::LabelControl* insertionMarker_ = nullptr;
+
+    bool scrollRunning_ = false;
+    int32_t scrollFrom_ = 0;
+    int32_t scrollTo_ = 0;
+    OV::GP::StopWatch scrollClock_;
 };
