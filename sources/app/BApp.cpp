@@ -20,7 +20,12 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/files/RecentFiles.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSnapshotMetaData.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/SnapshotFiles.h"
 #include "gp/MessageBox.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/WavFileAudioDriver.h"
@@ -57,6 +62,33 @@ const char* loadFailureText(int32_t result)
     case kLoadIncompatible: return "the file was written by an incompatible version";
     default: return "the file could not be read";
     }
+}
+
+// A snapshot brings its instrument along, as a snapshot the window opens
+// does: the instrument it belongs to is loaded into the first free slot unless
+// the rack holds it already, then the snapshot is put on it. Empty when it
+// was; else why not.
+std::string openSnapshot(BEngineOperations& engine, const BPath& path)
+{
+    BSnapshotMetaData meta;
+    if (!ReadSnapshotMetaData(engine, path, meta)) return "it is no snapshot";
+    int32_t address = -1;
+    for (int32_t index = 0; index < BBank::kProgramIndexCount && address < 0; ++index)
+        if (const BProgram* program = engine.GetProgram(index);
+            program != nullptr && !meta.instrumentPath.IsEmpty() && program->filePath.IsEqual(meta.instrumentPath, false))
+            address = index;
+    if (address < 0) {
+        if (meta.instrumentPath.IsEmpty() || !meta.instrumentPath.Exists())
+            return "its instrument " + meta.instrumentPath.ToString() + " is not there";
+        for (int32_t slot = 0; slot < BBank::kSlotCount && address < 0; ++slot)
+            if (!engine.GetRack()->GetSlot(slot)->IsInUse()) address = slot * BBank::kProgramsPerSlot;
+        if (address < 0) return "no instrument slot is free for its instrument";
+        const int32_t result =
+            LoadPatch(engine.GetOwnerEngine(), address, -1, meta.instrumentPath, true, false, false, false, false, nullptr);
+        if (result != kLoadOk) return "its instrument " + meta.instrumentPath.ToString() + ": " + loadFailureText(result);
+    }
+    if (LoadSnapshot(engine, path, address) != 0) return "its values could not be read";
+    return {};
 }
 
 } // namespace
@@ -323,9 +355,15 @@ bool BApp::OpenFile(const std::string& path)
         fmt::print(stderr, "{}: cannot load {}: no such file\n", kProductName, path);
         return false;
     }
-    const int32_t result = LoadPatch(rack_->Engine().GetOwnerEngine(), -1, -1, BPath::FromFileSystemPath(absolute),
-                                     true, false, false, false, false, nullptr);
-    if (result != kLoadOk) {
+    const BPath file = BPath::FromFileSystemPath(absolute);
+    if (file.GetExtensionUpper() == "QZSN") {
+        if (const std::string failure = openSnapshot(rack_->Engine(), file); !failure.empty()) {
+            fmt::print(stderr, "{}: cannot load {}: {}\n", kProductName, path, failure);
+            return false;
+        }
+    } else if (const int32_t result =
+                   LoadPatch(rack_->Engine().GetOwnerEngine(), -1, -1, file, true, false, false, false, false, nullptr);
+               result != kLoadOk) {
         fmt::print(stderr, "{}: cannot load {}: {}\n", kProductName, path, loadFailureText(result));
         return false;
     }

@@ -102,8 +102,8 @@ public:
     // Joins the Ableton Link session and makes its clock the host's: the
     // tempo and beat follow the session's peers (this run only).
     void JoinLinkSession();
-    // Loads an instrument or multi into the rack; a failure is printed and
-    // changes nothing. True when it loaded.
+    // Loads an instrument, multi, or snapshot with its instrument into the
+    // rack; a failure is printed and changes nothing. True when it loaded.
     bool OpenFile(const std::string& path);
     // Settings saved (unless told not to), interface closed and destroyed
     // (the rack with it).

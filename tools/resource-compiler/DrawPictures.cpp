@@ -602,6 +602,17 @@ PngImage drawMidiDragIcon()
     return picture;
 }
 
+// Picture 1026, what follows the pointer while a rack slot is carried by its
+// header: 48 × 20, a header's dark face with an orange edge and a light
+// three-line grip.
+PngImage drawCarriedSlot()
+{
+    PngImage picture = drawFramedFace(48, 20, 0xFFFF8000, 0xFF2A2E33);
+    for (int line = 0; line < 3; ++line)
+        fill(picture, 12, 5 + line * 4, 36, 7 + line * 4, 0xFFD8DCE0);
+    return picture;
+}
+
 // Picture 22, a library box without a picture of its own: a dark face with
 // a lighter top edge, its edges kept and its middle stretched.
 PngImage drawLibraryBox()
@@ -760,6 +771,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-469.png", drawGroupIcon(false)) &&
            testing_support::writePng(folder + "/PICTURE-815.png", drawSliceAnchorFlag()) &&
            testing_support::writePng(folder + "/PICTURE-95.png", drawMidiDragIcon()) &&
+           testing_support::writePng(folder + "/PICTURE-1026.png", drawCarriedSlot()) &&
            testing_support::writePng(folder + "/PICTURE-22.png", drawLibraryBox()) &&
            testing_support::writePng(folder + "/PICTURE-40.png", drawLibraryIcons()) &&
            testing_support::writePng(folder + "/PICTURE-127.png", drawInfoIcon(127)) &&

@@ -130,3 +130,9 @@ protected:
 // `slot` change places with their assignments and undo histories; an empty
 // entry takes the other's instrument.
 void MoveBankEntry(BEngineOperations& engine, int32_t slot, int32_t mode, int32_t from, int32_t to);
+
+// A rack page's header drag: slot `slot` (0..15) of `page` goes before
+// display position `position` (0..16, 16 after the last); the slots between
+// close up behind it and the multi counts as changed. False, with nothing
+// changed, for indexes outside. UI thread.
+bool MoveSlotDisplayPosition(BEngineOperations& engine, int32_t page, int32_t slot, int32_t position);

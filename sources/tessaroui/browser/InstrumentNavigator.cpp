@@ -320,6 +320,8 @@ bool InstrumentNavigator::onListPress(int32_t row, int32_t column, const OV::UIA
     } else if (edited < 0) {
         if (rack.selectedSlot == slot) return true;
         rack.selectedSlot = slot;
+        // The rack's page scrolls to show it.
+        rack.scrollToSelected = 1;
     } else if (program != edited) {
         engine->SetEditedProgram(program);
         rack.selectedSlot = slot;

@@ -15,8 +15,12 @@
 #include "tessaroui/panels/RackPageOrder.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 static_assert(InstList::kSlotCount == BBank::kSlotsPerRackPage);
 
@@ -24,6 +28,8 @@ namespace {
 
 constexpr int32_t kListScrollBarAlways = 2;
 constexpr int32_t kListSlotGap = 2;
+constexpr int32_t kLandingAfterLast = InstList::kSlotCount;
+constexpr int32_t kPictureInItsSize = 2;
 
 // A header is created inside the host's module-creation lock, so that its
 // panel finds the host.
@@ -46,7 +52,10 @@ private:
 
 } // namespace
 
-InstList::~InstList() = default;
+InstList::~InstList()
+{
+    hideDragPicture();
+}
 
 void InstList::initialize()
 {
@@ -57,6 +66,18 @@ void InstList::initialize()
     setVerticalScrollBarMode(kListScrollBarAlways);
     setHorizontalScrollBarMode(0);
     setBaseSize({0, 0});
+    dragPicture_ = std::make_unique<OV::VUX::LabelControl>();
+    dragPicture_->setBackgroundMode(kPictureInItsSize);
+    dragPicture_->setPictureId(kDragPicture);
+    dragPicture_->setEnabled(false);
+    insertionMarker_ = new OV::VUX::LabelControl();
+    insertionMarker_->setId(kInsertionMarkerId);
+    insertionMarker_->setBackgroundMode(1);
+    insertionMarker_->setBackgroundColor(kInsertionMarkerColour);
+    insertionMarker_->setLayer(kInsertionMarkerLayer);
+    insertionMarker_->setVisible(false);
+    insertionMarker_->setEnabled(false);
+    addControl(insertionMarker_);
 }
 
 OV::VUX::Control* InstList::GetHeader(int32_t index) const
@@ -123,9 +144,14 @@ int32_t InstList::slotHeight(int32_t index) const
 
 void InstList::Relayout()
 {
+    if (insertionMarker_ != nullptr) {
+        const bool marked = dragState_ >= 0 && insertionY_ >= 0 && originSlot_ < 0;
+        if (marked) insertionMarker_->setRect({1, insertionY_ - 1, getSize().width - 1, insertionY_ + 2});
+        insertionMarker_->setVisible(marked);
+    }
     const int32_t single = singleSlot_ ? singleViewIndex() : -1;
     for (int32_t index = 0; index < kSlotCount; ++index) {
-        const bool shown = !singleSlot_ || index == single;
+        const bool shown = (!singleSlot_ || index == single) && index != markedSlot_;
         if (headers_[index] == nullptr) continue;
         headers_[index]->setVisible(shown);
         headers_[index]->setEnabled(shown);
@@ -154,8 +180,11 @@ void InstList::Relayout()
     int32_t y = 0;
     int32_t placed = 0;
     int32_t lastWidth = 0;
-    for (int32_t index : slots) {
-        if (index < 0 || headers_[index] == nullptr) continue;
+    for (int32_t position = 0; position < kSlotCount; ++position) {
+        const int32_t index = slots[position];
+        // The carried slot's old place, or the place it lands in, stays open.
+        if (position == landingPosition_ || (index >= 0 && index == originSlot_)) y += gapHeight_;
+        if (index < 0 || headers_[index] == nullptr || index == markedSlot_) continue;
         int32_t bottom = place(headers_[index], y);
         if (auxStrips_[index] != nullptr) bottom = place(auxStrips_[index], bottom);
         lastWidth = headers_[index]->getRect().width();
@@ -289,11 +318,220 @@ void InstList::clearSelectionUnlessAt(OV::UIA::Point point)
     rack->selectedSlot = -1;
 }
 
+int32_t InstList::headerCount() const
+{
+    return static_cast<int32_t>(std::count_if(std::begin(headers_), std::end(headers_),
+                                              [](const OV::VUX::Control* header) { return header != nullptr; }));
+}
+
+int32_t InstList::DropPositionAt(int32_t y, bool wantY) const
+{
+    int32_t slots[kSlotCount];
+    displayOrder(slots);
+    // s runs where the headers stand: their heights and the gaps between them.
+    int32_t s = 0;
+    int32_t last = -1;
+    for (int32_t position = 0; position < kSlotCount; ++position) {
+        const int32_t index = slots[position];
+        if (index < 0 || headers_[index] == nullptr || index == markedSlot_) continue;
+        const int32_t height = slotHeight(index);
+        if (s + height / 2 > y) return wantY ? s : position;
+        s += height + kListSlotGap;
+        last = position;
+    }
+    return wantY ? s : last + 1;
+}
+
+void InstList::showDragPicture(OV::UIA::Point point)
+{
+    TessaroFormManager* manager = owner_ != nullptr ? owner_->GetFormManager() : nullptr;
+    if (dragPicture_ == nullptr) return;
+    if (dragPictureShownBy_ == nullptr && manager != nullptr && manager->showPopup(dragPicture_.get()))
+        dragPictureShownBy_ = manager;
+    if (dragPictureShownBy_ == nullptr) return;
+    OV::GP::Point at{point.x - getScrollOffset().x, point.y - getScrollOffset().y};
+    formPointToPopup(at);
+    const OV::GP::Rect rect = dragPicture_->getRect();
+    dragPicture_->setRect({at.x, at.y, at.x + rect.width(), at.y + rect.height()});
+}
+
+void InstList::hideDragPicture()
+{
+    // Through the manager that shows it: the page may be going with its multi.
+    if (dragPictureShownBy_ == nullptr) return;
+    dragPictureShownBy_->closePopup();
+    dragPictureShownBy_ = nullptr;
+}
+
+void InstList::armDrag(OV::UIA::Point point)
+{
+    TessaroFormManager* manager = owner_ != nullptr ? owner_->GetFormManager() : nullptr;
+    if (singleSlot_ || dragState_ != kDragIdle || (manager != nullptr && manager->IsSpecialViewWithSeveralInstruments()))
+        return;
+    int32_t slot = -1;
+    if (!HitTest(point, slot) || slot < 0) return;
+    dragState_ = kDragArmed;
+    pressPoint_ = point;
+    // The moves and the release come here wherever the pointer goes.
+    captureMouse();
+}
+
+void InstList::startDrag(OV::UIA::Point point)
+{
+    int32_t slot = -1;
+    if (headerCount() < 2 || !HitTest(pressPoint_, slot) || slot < 0) {
+        dragState_ = kDragIdle;
+        if (hasCapture()) releaseMouse();
+        return;
+    }
+    dragState_ = slot;
+    originSlot_ = slot;
+    landingPosition_ = -1;
+    // The whole place the slot took, so that nothing below it moves yet.
+    draggedHeight_ = gapHeight_ = slotHeight(slot) + kListSlotGap;
+    markedSlot_ = slot;
+    showDragPicture(point);
+    Relayout();
+}
+
+void InstList::OnPointerMove(OV::UIA::Point point)
+{
+    if (dragState_ == kDragArmed) {
+        if (std::abs(point.x - pressPoint_.x) <= kDragThreshold && std::abs(point.y - pressPoint_.y) <= kDragThreshold)
+            return;
+        startDrag(point);
+        if (dragState_ < 0) return;
+    }
+    if (dragState_ < 0) return;
+    // Past either edge of the view the page scrolls by as much.
+    const int32_t viewHeight = getViewRect().height();
+    const OV::GP::Point offset = getScrollOffset();
+    if (point.y < 0) setScrollPosition({offset.x, std::min(0, offset.y - point.y)}, false);
+    else if (point.y >= viewHeight) setScrollPosition({offset.x, offset.y - (point.y - viewHeight + 1)}, false);
+    const int32_t insertion = DropPositionAt(point.y - getScrollOffset().y, true);
+    if (insertion != insertionY_) {
+        insertionY_ = insertion;
+        Relayout();
+    }
+    showDragPicture(point);
+}
+
+void InstList::cancelDrag()
+{
+    gapHeight_ = 0;
+    originSlot_ = -1;
+    landingPosition_ = -1;
+    insertionY_ = -1;
+    markedSlot_ = -1;
+    Relayout();
+}
+
+void InstList::OnLeftRelease(OV::UIA::Point point)
+{
+    const int32_t slot = dragState_;
+    if (slot >= 0 && originSlot_ < 0 && headers_[slot] != nullptr) {
+        const int32_t target = DropPositionAt(point.y - getScrollOffset().y, false);
+        BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+        if (engine != nullptr && target >= 0 && target <= kSlotCount) MoveSlotDisplayPosition(*engine, page_, slot, target);
+        landingPosition_ = target;
+        draggedHeight_ = slotHeight(slot) + kListSlotGap;
+        insertionY_ = -1;
+        Relayout();
+    } else if (slot >= 0) {
+        cancelDrag();
+    }
+    hideDragPicture();
+    insertionY_ = -1;
+    dragState_ = kDragIdle;
+    // Let go last: losing the capture then finds nothing to cancel.
+    if (hasCapture()) releaseMouse();
+}
+
+void InstList::stepGap()
+{
+    const int32_t step = std::max(draggedHeight_ / kGapSteps, 1);
+    if (landingPosition_ >= 0) {
+        originSlot_ = -1;
+        gapHeight_ += step;
+        if (gapHeight_ >= draggedHeight_ || landingPosition_ == kLandingAfterLast) {
+            gapHeight_ = 0;
+            landingPosition_ = -1;
+            markedSlot_ = -1;
+        }
+        Relayout();
+    } else if (originSlot_ >= 0) {
+        gapHeight_ -= step;
+        if (gapHeight_ <= 0) {
+            gapHeight_ = 0;
+            originSlot_ = -1;
+        }
+        Relayout();
+    }
+}
+
+void InstList::serveScrollRequest()
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    if (rack == nullptr || rack->scrollToSelected == 0) return;
+    rack->scrollToSelected = 0;
+    const int32_t selected = rack->selectedSlot;
+    if (selected < 0 || selected / kSlotCount != page_ || headers_[selected % kSlotCount] == nullptr) return;
+    const OV::GP::Rect rect = headers_[selected % kSlotCount]->getRect();
+    // Offsets run negative as the view goes down the content.
+    const int32_t offset = getScrollOffset().y;
+    const int32_t viewHeight = getViewRect().height();
+    int32_t target = offset;
+    if (rect.bottom > viewHeight - offset) target = viewHeight - rect.bottom;
+    else if (rect.top < -offset) target = -rect.top;
+    if (target == offset) return;
+    scrollFrom_ = offset;
+    scrollTo_ = target;
+    scrollRunning_ = true;
+    scrollClock_.start();
+}
+
+void InstList::stepScroll()
+{
+    if (!scrollRunning_) return;
+    const int64_t elapsed = OV::GP::countToMilliseconds(static_cast<uint64_t>(scrollClock_.stop() - scrollClock_.startCount()));
+    const double eased = 1.0 - std::pow(2.0, -10.0 * static_cast<double>(elapsed) / kScrollMilliseconds);
+    int32_t position = scrollFrom_ + static_cast<int32_t>((scrollTo_ - scrollFrom_) * eased);
+    if (elapsed >= kScrollMilliseconds || eased >= 0.99) {
+        position = scrollTo_;
+        scrollRunning_ = false;
+    }
+    setScrollPosition({getScrollOffset().x, position}, false);
+}
+
 bool InstList::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (!enabled_) return true;
+    if (event == OV::VUX::ToolkitEvent::kTick) {
+        stepGap();
+        serveScrollRequest();
+        stepScroll();
+        return OV::VUX::ScrollableForm::onEvent(event, record, extra);
+    }
+    // The pointer was taken elsewhere mid-drag: the carried slot goes back.
+    if (event == OV::VUX::ToolkitEvent::kCaptureLost && dragState_ != kDragIdle) {
+        if (dragState_ >= 0) cancelDrag();
+        hideDragPicture();
+        dragState_ = kDragIdle;
+    }
+    if ((event == OV::UIA::WindowEvent::kMouseMove || event == OV::UIA::WindowEvent::kMouseDrag) && record != nullptr &&
+        dragState_ != kDragIdle) {
+        const auto* move = static_cast<const OV::UIA::MouseMoveRecord*>(record);
+        OnPointerMove({move->x, move->y});
+        return true;
+    }
     const auto* mouse = event == OV::UIA::WindowEvent::kMouseButton ? static_cast<const OV::UIA::MouseButtonRecord*>(record)
                                                                      : nullptr;
+    if (mouse != nullptr && mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kButtonUp &&
+        dragState_ != kDragIdle) {
+        OnLeftRelease({mouse->x, mouse->y});
+        return true;
+    }
     const bool leftPress = mouse != nullptr && mouse->button == OV::UIA::kLeftButton &&
                            (mouse->click == OV::UIA::kButtonDown || mouse->click == OV::UIA::kDoubleClick);
     // Taken before the controls see the press: they may move the view.
@@ -306,5 +544,10 @@ bool InstList::onEvent(int32_t event, void* record, intptr_t extra)
     const bool handled = OV::VUX::ScrollableForm::onEvent(event, record, extra);
     // The scroll bar leaves the selection alone.
     if (onContent) clearSelectionUnlessAt(at);
+    // A press on a slot that none of its controls took may carry the slot elsewhere.
+    if (onContent && !handled) {
+        armDrag(at);
+        return dragState_ != kDragIdle || handled;
+    }
     return handled;
 }

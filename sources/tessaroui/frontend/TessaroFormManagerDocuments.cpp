@@ -11,6 +11,8 @@
 #include "tessaroui/browser/BrowserContainerForm.h"
 #include "tessaroui/browser/BrowserView.h"
 #include "tessaroui/browser/BrowserViewFiles.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/TessaroEngineDialogs.h"
 #include "tessaroui/panels/Module.h"
 
 #include <string>
@@ -22,6 +24,27 @@ BEngineOperations* DocumentEngine(const Module* module)
 {
     return module != nullptr ? module->GetEngine() : nullptr;
 }
+
+// While the neighbour of a folder's instrument loads, the content-missing
+// dialog's abort goes on with the samples left out: stepping through a folder
+// lands on the next instrument even where its samples are missing.
+class AbortSuppression {
+public:
+    explicit AbortSuppression(BEngineOperations& engine)
+        : dialogs_(dynamic_cast<TessaroEngineDialogs*>(engine.GetEngineDialogs()))
+    {
+        if (dialogs_ != nullptr) dialogs_->SetAbortSuppressed(true);
+    }
+    ~AbortSuppression()
+    {
+        if (dialogs_ != nullptr) dialogs_->SetAbortSuppressed(false);
+    }
+    AbortSuppression(const AbortSuppression&) = delete;
+    AbortSuppression& operator=(const AbortSuppression&) = delete;
+
+private:
+    TessaroEngineDialogs* dialogs_;
+};
 
 } // namespace
 
@@ -101,6 +124,7 @@ void TessaroFormManager::LoadAdjacentInstrument()
     const int32_t output = container->outputIndex;
     {
         const auto suspend = engine->LockSlotForEdit(slot);
+        const AbortSuppression goingOn(*engine);
         // The next file replaces the instrument only once it is read; a file
         // that cannot be read leaves the current one where it is.
         if (engine->LoadInstrument(address, 0, adjacent, 0) != 0) return;
@@ -108,6 +132,8 @@ void TessaroFormManager::LoadAdjacentInstrument()
         container->SetOutputChannel(output, false);
     }
     if (ModuleHost* host = documentModule_->GetHost()) host->QueueNotification({address, 0}, nullptr);
+    Relayout(false);
+    if (RackContainerForm* rack = GetRackContainer()) rack->UpdateLayout();
 }
 
 int32_t TessaroFormManager::CurrentInstrument() const

@@ -34,10 +34,13 @@
 #include "tessaroui/browser/BrowserViewFiles.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
+#include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/InstrumentIconPictures.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/BrowserListColumns.h"
@@ -78,10 +81,12 @@
 #include <future>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1283,6 +1288,50 @@ TEST_F(InstrumentNavigatorTest, ClicksSelectOpenAndCloseTheEditorAndSetSoloAndMu
     Click(1, InstNavList::kMuteColumn, false);
     EXPECT_EQ(engine->GetRack()->slotFlags[1][BBank::kSlotMute], 1);
     EXPECT_EQ(navigator->GetList()->getCellText(1, InstNavList::kMuteColumn), "1");
+}
+
+// A click on an instrument's name scrolls the rack's page, easing out over
+// half a second, until that instrument's header shows whole: its lower edge
+// at the view's bottom when it lay below, its top at the view's top when it
+// lay above. One already in view scrolls nothing.
+TEST_F(InstrumentNavigatorTest, AClickedInstrumentScrollsTheRackUntilItsHeaderShows)
+{
+    for (int32_t slot = 0; slot < 8; ++slot) NewInstrument(slot, "Inst" + std::to_string(slot));
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    RackContainerForm* rack = manager->GetRackContainer();
+    ASSERT_NE(rack, nullptr);
+    rack->setSize({664, 360});
+    Multi* multi = rack->GetMulti();
+    multi->UpdateInstLists();
+    multi->Layout();
+    InstList* page = multi->GetList(0);
+    ASSERT_NE(page->GetHeader(7), nullptr);
+    const int32_t view = page->getViewRect().height();
+    ASSERT_LT(view, page->GetHeader(7)->getRect().bottom) << "the last header lies below the view";
+    // Ticks until the scroll has ended; how many it took.
+    const auto scrolled = [&] {
+        int32_t ticks = 0;
+        page->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+        while (page->IsScrolling() && ticks < 1000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            page->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+            ++ticks;
+        }
+        return ticks;
+    };
+
+    Click(7, InstNavList::kNameColumn, false);
+    ASSERT_EQ(engine->GetRack()->selectedSlot, 7);
+    scrolled();
+    EXPECT_EQ(engine->GetRack()->scrollToSelected, 0);
+    EXPECT_EQ(page->GetHeader(7)->getRect().bottom + page->getScrollOffset().y, view);
+
+    Click(0, InstNavList::kNameColumn, false);
+    scrolled();
+    EXPECT_EQ(page->getScrollOffset().y, 0);
+    Click(1, InstNavList::kNameColumn, false);
+    EXPECT_EQ(scrolled(), 0);
+    EXPECT_EQ(page->getScrollOffset().y, 0) << "a header in view stays where it is";
 }
 
 TEST_F(InstrumentNavigatorTest, SamplesDroppedMakeOneInstrumentInTheFirstFreeSlotAndAFullPageSaysSo)

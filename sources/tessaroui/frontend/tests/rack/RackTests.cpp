@@ -800,5 +800,137 @@ TEST_F(RackTest, AnInstrumentNameWithBytesThatAreNoUtf8ShowsEachAsTheReplacement
     EXPECT_NE(shown, painted("Bad( cut")) << "the marks are drawn, not left out";
 }
 
+
+// Six instruments on page 0 in slots 0 to 5, shown in slot order.
+class RackSlotDragTest : public RackTest {
+protected:
+    void SetUp() override
+    {
+        RackTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(OpenRack());
+        for (int32_t slot = 0; slot < 6; ++slot) ASSERT_NO_FATAL_FAILURE(Load(slot, WriteInstrument("Slot" + std::to_string(slot))));
+        page = multi->GetList(0);
+        ASSERT_EQ(page->GetHeader(5)->getRect().top, 5 * (kHeaderHeight + 2));
+    }
+    void Button(OV::UIA::Point at, int32_t click)
+    {
+        OV::UIA::MouseButtonRecord mouse{at.x, at.y, 0, OV::UIA::kLeftButton, click};
+        page->onEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+    }
+    void MoveTo(OV::UIA::Point at)
+    {
+        OV::UIA::MouseMoveRecord move{at.x, at.y, 0};
+        page->onEvent(OV::UIA::WindowEvent::kMouseDrag, &move, 0);
+    }
+    void Tick() { page->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); }
+    // Ticks until the gap under way has opened or closed; how many it took.
+    int32_t TicksUntilSettled()
+    {
+        int32_t ticks = 0;
+        while ((page->GetGapHeight() > 0 || page->GetMarkedSlot() >= 0) && ticks < 100) {
+            Tick();
+            ++ticks;
+        }
+        return ticks;
+    }
+    // On the background of the header of `slot`, 10 pixels into it.
+    OV::UIA::Point OnHeader(int32_t slot) const { return {20, page->GetHeader(slot)->getRect().top + 10}; }
+    std::vector<int32_t> Order() const
+    {
+        return {std::begin(engine->GetRack()->displayOrder[0]), std::begin(engine->GetRack()->displayOrder[0]) + 6};
+    }
+    InstList* page = nullptr;
+};
+
+// A header pressed and carried more than 4 pixels lifts its slot: its place
+// closes one sixth of its height a tick, the line shows where it would land,
+// and the release puts it there in the page's order, which the multi keeps;
+// a gap opens at the landing place and the header shows there once it is
+// as tall as the slot.
+TEST_F(RackSlotDragTest, ACarriedHeaderLandsBeforeThePlaceItIsDroppedAt)
+{
+    struct Case {
+        int32_t dropBefore; // the slot whose header the pointer ends on, in its upper half
+        std::vector<int32_t> order;
+    };
+    // Slot 2 (at position 2) before position 5 ends at 4; before position 0 at 0.
+    for (const Case& c : {Case{5, {0, 1, 4, 2, 3, 5}}, Case{0, {1, 2, 0, 3, 4, 5}}}) {
+        SCOPED_TRACE(c.dropBefore);
+        for (int32_t slot = 0; slot < 6; ++slot) engine->GetRack()->displayOrder[0][slot] = slot;
+        engine->SlotStatus().SetMultiModified(false);
+        page->Relayout();
+        const OV::UIA::Point press = OnHeader(2);
+        Button(press, OV::UIA::kButtonDown);
+        EXPECT_EQ(page->GetDragState(), InstList::kDragArmed);
+        MoveTo({press.x, press.y + 4});
+        EXPECT_EQ(page->GetMarkedSlot(), -1) << "4 pixels are not yet a drag";
+        MoveTo({press.x, press.y + 5});
+        ASSERT_EQ(page->GetDragState(), 2);
+        EXPECT_FALSE(page->GetHeader(2)->isVisible());
+        EXPECT_EQ(page->GetGapHeight(), kHeaderHeight + 2);
+        EXPECT_EQ(page->GetHeader(3)->getRect().top, 3 * (kHeaderHeight + 2)) << "the old place stays open";
+        // 70 pixels less 11 a tick: closed on the seventh tick.
+        for (int32_t tick = 1; tick <= 6; ++tick) {
+            Tick();
+            EXPECT_EQ(page->GetGapHeight(), kHeaderHeight + 2 - 11 * tick);
+        }
+        Tick();
+        EXPECT_EQ(page->GetGapHeight(), 0);
+        EXPECT_EQ(page->GetHeader(3)->getRect().top, 2 * (kHeaderHeight + 2));
+        const int32_t top = page->GetHeader(c.dropBefore)->getRect().top;
+        MoveTo({press.x, top + 10});
+        EXPECT_EQ(page->GetInsertionY(), top);
+        const OV::VUX::Control* marker = page->findControl(InstList::kInsertionMarkerId);
+        ASSERT_NE(marker, nullptr);
+        EXPECT_TRUE(marker->isVisible());
+        EXPECT_EQ(marker->getRect().top, top - 1);
+        EXPECT_EQ(marker->getRect().height(), 3);
+
+        Button({press.x, top + 10}, OV::UIA::kButtonUp);
+        EXPECT_EQ(Order(), c.order);
+        EXPECT_TRUE(engine->SlotStatus().IsMultiModified());
+        EXPECT_EQ(page->GetDragState(), InstList::kDragIdle);
+        EXPECT_FALSE(marker->isVisible());
+        EXPECT_FALSE(page->GetHeader(2)->isVisible()) << "it shows once its place has opened";
+        EXPECT_EQ(TicksUntilSettled(), 7);
+        ASSERT_TRUE(page->GetHeader(2)->isVisible());
+        EXPECT_EQ(page->GetHeader(2)->getRect().top, c.order[2] * (kHeaderHeight + 2));
+    }
+}
+
+// What carries nothing: a release within 4 pixels, a page with one header,
+// and a release before the lifted slot's old place has closed.
+TEST_F(RackSlotDragTest, APressThatIsNoDragOrADropTooSoonLeavesTheOrder)
+{
+    const std::vector<int32_t> shown = Order();
+    engine->SlotStatus().SetMultiModified(false);
+    const OV::UIA::Point press = OnHeader(1);
+    Button(press, OV::UIA::kButtonDown);
+    MoveTo({press.x + 4, press.y + 4});
+    Button({press.x + 4, press.y + 4}, OV::UIA::kButtonUp);
+    EXPECT_EQ(page->GetDragState(), InstList::kDragIdle);
+    EXPECT_EQ(TicksUntilSettled(), 0) << "no animation";
+
+    Button(press, OV::UIA::kButtonDown);
+    MoveTo({press.x, press.y + 3 * (kHeaderHeight + 2)});
+    Tick();
+    Button({press.x, press.y + 3 * (kHeaderHeight + 2)}, OV::UIA::kButtonUp);
+    EXPECT_EQ(Order(), shown) << "dropped while its place was still closing";
+    EXPECT_TRUE(page->GetHeader(1)->isVisible());
+    EXPECT_EQ(page->GetHeader(1)->getRect().top, kHeaderHeight + 2);
+    EXPECT_EQ(TicksUntilSettled(), 0);
+    EXPECT_FALSE(engine->SlotStatus().IsMultiModified());
+
+    for (int32_t slot = 1; slot < 6; ++slot) engine->ClearSlot(slot);
+    multi->UpdateInstLists();
+    const OV::UIA::Point only = OnHeader(0);
+    Button(only, OV::UIA::kButtonDown);
+    MoveTo({only.x, only.y + 40});
+    EXPECT_EQ(page->GetMarkedSlot(), -1) << "one header alone goes nowhere";
+    Button({only.x, only.y + 40}, OV::UIA::kButtonUp);
+    EXPECT_EQ(Order()[0], 0);
+}
+
 } // namespace
 } // namespace rack_test
