@@ -485,6 +485,16 @@ PngImage drawScriptMenuButton()
     return picture;
 }
 
+// Picture 1078, the bar of a zone envelope's loop along the bottom of the
+// envelope editor: 12 × 6, an orange face lit along its top in a rim of the
+// loop lines' colour, its rim columns kept as the loop widens it.
+PngImage drawEnvelopeLoopBar()
+{
+    PngImage picture = drawFramedFace(12, 6, 0xFFFF6613, 0xFFB8480E);
+    fill(picture, 1, 1, 11, 2, 0xFFE0621C);
+    return picture;
+}
+
 // Picture 349, the plate of a script's label: a face a little darker than
 // the panel in a darker rim, lit along its top, sliced 3 pixels in.
 PngImage drawScriptLabelPlate()
@@ -736,6 +746,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-978.png", drawMenuThumb(true)) &&
            testing_support::writePng(folder + "/PICTURE-979.png", drawMenuThumb(false)) &&
            testing_support::writePng(folder + "/PICTURE-1086.png", drawScriptMenuButton()) &&
+           testing_support::writePng(folder + "/PICTURE-1078.png", drawEnvelopeLoopBar()) &&
            testing_support::writePng(folder + "/PICTURE-184.png", drawScriptChangeIndicator()) &&
            testing_support::writePng(folder + "/PICTURE-349.png", drawScriptLabelPlate()) &&
            testing_support::writePng(folder + "/PICTURE-72.png", drawScriptControlWell()) &&

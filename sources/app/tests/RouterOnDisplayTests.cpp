@@ -2,7 +2,8 @@
 // server, playing on the WAV-file device: the amplifier's Mod switch shows
 // the add row, whose menu gives an LFO on the volume, heard as a level that
 // moves; the row selected and deleted, with the Delete key or from its
-// right-click menu, leaves the level steady again.
+// right-click menu, leaves the level steady again; the row's table saved as
+// a preset from its Preset menu and chosen back is the row's table again.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/RackOnDisplayTest.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,28 @@ constexpr int kRowFreeX = 538;
 constexpr int kRowFreeY = 450;
 constexpr int kGoToX = 604;
 constexpr int kGoToY = 446;
+// The row's rescaler switch; once the area is open and the view scrolled
+// down by kScrollNotches, its "Active", "Table" and Preset switches, the
+// table (the rows of three quarters, of a quarter and of the top), the
+// Preset menu's "Save Preset..." and User rows and the User list's first row.
+constexpr int kRescalerSwitchX = 558;
+constexpr int kRescalerSwitchY = 446;
+constexpr int kScrollNotches = 6;
+constexpr int kScrolled = 60;
+constexpr int kAreaSwitchX = 585;
+constexpr int kActiveY = 408;
+constexpr int kTableY = 428;
+constexpr int kPresetY = 448;
+constexpr int kTableLeft = 18;
+constexpr int kTableRight = 529;
+constexpr int kThreeQuartersY = 432;
+constexpr int kRampLowY = 500;
+constexpr int kTableTopY = 400;
+constexpr int kPresetMenuX = 590;
+constexpr int kSaveRowY = 497;
+constexpr int kUserRowY = 480;
+constexpr int kUserPresetX = 463;
+constexpr int kUserPresetY = 462;
 
 class RouterOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -125,6 +149,61 @@ TEST_F(RouterOnDisplay, GoToOnTheLfosRowShowsItsPanel)
     ClickAt(kGoToX, kGoToY);
     Away();
     ExpectGolden("router-goto-lfo-panel");
+}
+
+// The row's rescaler area opened by its switch (the view scrolled down to
+// it), "Active" and "Table" on, and the table drawn flat at three quarters:
+// the Preset menu's "Save Preset..." saves it through the save dialog into
+// the user's "Tables" folder. The table drawn as a ramp, the saved shape
+// chosen back from the menu's User list by the pointer: the table is flat
+// again. (What the shapes do to the sound is heard in the row's own tests.)
+TEST_F(RouterOnDisplay, ARowsShapeSavedAsAPresetComesBackFromItsUserList)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayThenAddTheLfo());
+    ClickAt(kRescalerSwitchX, kRescalerSwitchY);
+    MoveTo(300, 250);
+    for (int n = 0; n < kScrollNotches; ++n) Xdo({"click", "5"});
+    ClickAt(kAreaSwitchX, kActiveY);
+    ClickAt(kAreaSwitchX, kTableY);
+    const auto drawTable = [&](int fromY, int toY) {
+        MoveTo(kTableLeft, fromY);
+        Xdo({"mousedown", "1"});
+        // A fast drag fills the steps it skips.
+        for (int x = kTableLeft; x <= kTableRight; x += 32)
+            DragTo(x, fromY + (toY - fromY) * (x - kTableLeft) / (kTableRight - kTableLeft));
+        DragTo(kTableRight, toY);
+        Xdo({"mouseup", "1"});
+    };
+    drawTable(kThreeQuartersY, kThreeQuartersY);
+
+    ClickAt(kAreaSwitchX, kPresetY);
+    GlideTo(kAreaSwitchX, kPresetY, kPresetMenuX, kSaveRowY);
+    ExpectGolden("router-shape-preset-save-lit");
+    Xdo({"click", "1"});
+    std::string dialog;
+    ASSERT_TRUE(app_test::WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Save Preset");
+        return !dialog.empty();
+    })) << run_->err();
+    Xdo({"windowfocus", "--sync", dialog});
+    Xdo({"key", "Return"});
+    std::filesystem::path saved;
+    ASSERT_TRUE(app_test::WaitFor([&] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path()))
+            if (entry.path().filename() == "new preset.qzp") saved = entry.path();
+        return !saved.empty();
+    })) << "no preset saved";
+    EXPECT_EQ(saved.parent_path().filename(), "Tables");
+
+    drawTable(kRampLowY, kTableTopY);
+    ClickAt(kAreaSwitchX, kPresetY);
+    GlideTo(kAreaSwitchX, kPresetY, kPresetMenuX, kUserRowY);
+    // The ramp under the menu, whose User list holds the preset saved.
+    ExpectGolden("router-shape-preset-user-open");
+    GlideTo(kPresetMenuX, kUserRowY, kUserPresetX, kUserPresetY);
+    Xdo({"click", "1"});
+    Away();
+    ExpectGolden("router-shape-preset-loaded");
 }
 
 void RouterOnDisplay::ExpectHeardLfoUntilDeleted()

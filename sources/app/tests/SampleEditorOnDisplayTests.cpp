@@ -3,7 +3,8 @@
 // Play auditions the zone once (its half second, at the sample's pitch and
 // level); with Loop on it repeats the zone's loop until Stop; a loop end
 // typed on the loop page under the transport is the length it repeats; a
-// volume envelope drawn on the zone envelopes page is heard as drawn.
+// volume envelope drawn on the zone envelopes page is heard as drawn, and
+// so is the loop drawn and dragged on the bar over it.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/ProgramRun.h"
@@ -408,6 +409,67 @@ TEST_F(SampleEditorOnDisplay, TheEnvelopePagesToolsBendMarkAndSelectInTheWindow)
     Xdo({"mouseup", "1"});
     MoveTo(400, 100);
     ExpectGolden("zone-envelope-selected");
+}
+
+// The envelope's loop drawn and dragged on its bar over the editor, in the
+// program's window: a right drag from 10 pixels to 40 draws the loop there
+// (pictured during and after), its end dragged to 100 pixels, then the bar
+// along the bottom 20 pixels on (pictured during and after): the loop holds
+// the sample's frames 1710 to 6840, across the step. The held "z" (half the
+// sample's speed) goes down at the step, stays down past where the loop
+// before the bar's move turned back, and comes back up at full level when
+// the loop turns back to 1710, before the step again.
+TEST_F(SampleEditorOnDisplay, TheEnvelopesLoopDrawnAndDraggedOnItsBarIsWhatTheHeldNoteRepeats)
+{
+    OpenAVolumeEnvelopeAtFullLevel();
+    ASSERT_NO_FATAL_FAILURE(DrawTheStep());
+    const int y = kEditorTop + 40;
+    MoveTo(kEditorLeft + 10, y);
+    Xdo({"mousedown", "3"});
+    for (int x = 15; x <= 40; x += 5) DragTo(kEditorLeft + x, y);
+    ExpectGolden("zone-envelope-loop-drawing");
+    Xdo({"mouseup", "3"});
+    MoveTo(400, 100);
+    ExpectGolden("zone-envelope-loop-drawn");
+
+    MoveTo(kEditorLeft + 40, y);
+    Xdo({"mousedown", "1"});
+    for (int x = 50; x <= 100; x += 10) DragTo(kEditorLeft + x, y);
+    Xdo({"mouseup", "1"});
+    MoveTo(400, 100);
+    ExpectGolden("zone-envelope-loop-end-dragged");
+
+    // The bar's rows end the editor's.
+    const int barY = kPageTop + 97;
+    MoveTo(kEditorLeft + 50, barY);
+    Xdo({"mousedown", "1"});
+    for (int x = 55; x <= 70; x += 5) DragTo(kEditorLeft + x, barY);
+    ExpectGolden("zone-envelope-loop-moving");
+    Xdo({"mouseup", "1"});
+    MoveTo(400, 100);
+    ExpectGolden("zone-envelope-loop-moved");
+
+    const std::optional<app_test::Recording> recording = RecordZHeld(kRate);
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    const size_t start = sounds[0].first;
+    // Two output frames a sample frame: the step at 5700, the loop's end
+    // at 13680 and, had the bar stayed, at 11400; its start again from it.
+    constexpr size_t kLoopStartFrame = 30 * kFramesPerPixel;
+    constexpr size_t kLoopEndFrame = 120 * kFramesPerPixel;
+    static_assert(kLoopStartFrame < size_t(kStepX) * kFramesPerPixel);
+    const size_t turn = 2 * kLoopEndFrame;
+    ASSERT_GT(sounds[0].second - start, turn + 2000) << "the note ends after its key";
+    const app_test::SineMeasure full = app_test::MeasureSine(*recording, start + 400, start + 1400);
+    const app_test::SineMeasure low = app_test::MeasureSine(*recording, start + 7000, start + 11000);
+    const app_test::SineMeasure stillLow = app_test::MeasureSine(*recording, start + 12000, start + turn - 200);
+    const app_test::SineMeasure again = app_test::MeasureSine(*recording, start + turn + 400, start + turn + 2000);
+    const double stepDb = 20.0 * std::log10(LevelOfRow(kLowY));
+    EXPECT_NEAR(20.0 * std::log10(low.rmsLevel / full.rmsLevel), stepDb, 0.2);
+    EXPECT_NEAR(20.0 * std::log10(stillLow.rmsLevel / full.rmsLevel), stepDb, 0.2) << "the loop was moved on";
+    EXPECT_NEAR(20.0 * std::log10(again.rmsLevel / full.rmsLevel), 0.0, 0.2) << "the loop turned back";
+    EXPECT_NEAR(again.frequency, kPitch / 2.0, 1.0);
 }
 
 // The sync page's tab, the grid switch beside the tabs, and on the page

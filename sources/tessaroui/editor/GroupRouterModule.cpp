@@ -350,6 +350,18 @@ void GroupRouterModule::onRescalerPresetChosen()
         exportTable();
     else
         HandlePresetMenuChoice(menu, kRescalerPresetType);
+    // A save fills the menu anew with the preset trees alone.
+    addTableEntries(menu);
+}
+
+void GroupRouterModule::addTableEntries(OV::VUX::PopupMenu& menu)
+{
+    for (int32_t i = 0; i < menu.itemCount(); ++i)
+        if (const OV::VUX::PopupMenu::Item* item = menu.getItem(i); item != nullptr && item->id == kExportTableId)
+            return;
+    menu.addSeparator();
+    menu.addItem("Export table...", "", kExportTableId);
+    menu.addItem("Import table...", "", kImportTableId);
 }
 
 void GroupRouterModule::notifyProgram()
@@ -385,9 +397,7 @@ bool GroupRouterModule::onControlEvent(int32_t controlId, int32_t code, void* da
         OV::VUX::PopupMenu& menu = presetMenu_->GetPopupMenu();
         if (menu.itemCount() == 0) {
             FillPresetMenu(menu);
-            menu.addSeparator();
-            menu.addItem("Export table...", "", kExportTableId);
-            menu.addItem("Import table...", "", kImportTableId);
+            addTableEntries(menu);
         }
         return true;
     }

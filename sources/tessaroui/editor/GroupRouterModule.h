@@ -7,7 +7,9 @@
 // kind the assignment's index in that modulator's list. Selected with a
 // click, Delete removes the assignment. Switch 6 opens the rescaler area
 // under the row: the assignment's 128-value table (or its curve), "Active",
-// "Table", the preset menu, which also exports and imports the table, and
+// "Table", the preset menu (the shapes saved in "presets/Tables" of the
+// user's and the factory folders, "Save Preset...", the table's export and
+// import), and
 // while a rescaler is on a marker at the source's live value. Switch 32 goes
 // to the source's panel; "learn MIDI CC#" in an external source's menu
 // takes the next controller received; a right click offers Delete and, for
@@ -127,6 +129,8 @@ private:
     // The row as tall as its area asks, the editor told to lay the rows anew.
     void fitRescalerArea(bool expanded);
     void onRescalerPresetChosen();
+    // The table's export and import under the preset trees, unless there.
+    void addTableEntries(OV::VUX::PopupMenu& menu);
     void exportTable();
     void importTable();
     void notifyProgram();

@@ -37,6 +37,8 @@ float inputPosition(float value, bool bipolar, bool keyPosition)
 
 GroupRouterModule::GroupRouterModule()
 {
+    // The rescaler's shapes are saved to and offered from "presets/Tables".
+    presetSubfolder_.SetFromString("Tables/");
     contextMenu_.setId(GroupIntModBaseModule::kContextMenuId);
     contextMenu_.addListener(this);
 }

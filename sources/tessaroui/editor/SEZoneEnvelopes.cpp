@@ -15,6 +15,7 @@
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
+#include "tessaroui/widgets/ZoneEnvTransport.h"
 #include "uia/BMessage.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/PopupMenu.h"
@@ -44,6 +45,10 @@ void SEZoneEnvelopes::initialize()
         envelopeMenu_->SetCaptionFollowsSelection(true);
     }
     if (getControlAs(editor_, kEditorId)) editor_->addListener(this);
+    if (getControlAs(transport_, kTransportId)) {
+        transport_->addListener(this);
+        if (editor_ != nullptr) editor_->companion = transport_;
+    }
 }
 
 BZone* SEZoneEnvelopes::zone() const
@@ -92,6 +97,7 @@ void SEZoneEnvelopes::RefreshFromEngine()
         editor_->engine = e;
         editor_->programIndex = GetProgramIndex();
     }
+    if (transport_ != nullptr) transport_->SetTarget(e, GetProgramIndex());
     if (e == nullptr) return;
     buildEnvelopeMenu();
     const BProgram* p = owner_->program();
@@ -293,6 +299,10 @@ bool SEZoneEnvelopes::onControlEvent(int32_t controlId, int32_t code, void* /*da
     case kCopyId:
     case kPasteId:
     case kPenId: editShownEnvelope(controlId); return true;
+    case kTransportId:
+        // A loop drawn switched the loop on.
+        RefreshFromEngine();
+        [[fallthrough]];
     case kEditorId: {
         // The instrument's other panels show the edit too.
         const ModuleNotification entry{owner_->GetProgramIndex(), 1};

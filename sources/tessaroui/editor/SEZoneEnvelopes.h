@@ -5,7 +5,8 @@
 // question; the shown one's loop (the current sample loop's, or switched on
 // and off), whether it follows the playback speed, randomised over the
 // grid's slices, cut, copied and pasted at the selection, and the pen that
-// draws whole slices; and the envelope editor over the zone's sample. Each
+// draws whole slices; and the envelope editor over the zone's sample, with
+// the bar over it that drags the envelope's loop. Each
 // edit goes to the engine at once as one undo step and plays from the next
 // note on. UI thread only.
 
@@ -17,6 +18,7 @@ class BZone;
 class ButtonMenuControlWrapper;
 class SampleEditorModule;
 class ZLEnvEditor;
+class ZoneEnvTransport;
 
 class SEZoneEnvelopes : public SESubFormBase {
 public:
@@ -36,6 +38,7 @@ public:
     static constexpr int32_t kPasteId = 1110;
     static constexpr int32_t kPenId = 1111;
     static constexpr int32_t kEditorId = 30;
+    static constexpr int32_t kTransportId = 41;
     // The menu's entry without an envelope to show.
     static constexpr int32_t kNoEnvelopeEntry = -1;
 
@@ -45,6 +48,7 @@ public:
     // The menu, the editor's sample and its curve from the selected zone.
     void RefreshFromEngine() override;
     ZLEnvEditor* GetEditor() const { return editor_; }
+    ZoneEnvTransport* GetTransport() const { return transport_; }
 
 private:
     BZone* zone() const;
@@ -62,6 +66,7 @@ private:
 
     ButtonMenuControlWrapper* envelopeMenu_ = nullptr;
     ZLEnvEditor* editor_ = nullptr;
+    ZoneEnvTransport* transport_ = nullptr;
     // What the editor's waveform was read for: another zone or sample reads it again.
     const void* shownSample_ = nullptr;
 };

@@ -12,6 +12,8 @@ namespace ControlCursor {
 constexpr int32_t kArrow = 1;
 constexpr int32_t kVerticalResize = 4;
 constexpr int32_t kHorizontalResize = 5;
+constexpr int32_t kHorizontalStretch = 13;
+constexpr int32_t kEdgeMove = 14;
 constexpr int32_t kVerticalDrag = 15;
 } // namespace ControlCursor
 

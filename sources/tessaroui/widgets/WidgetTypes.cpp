@@ -34,6 +34,7 @@
 #include "tessaroui/widgets/WaveFormDisplay.h"
 #include "tessaroui/widgets/SmoothWFDisplay.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
+#include "tessaroui/widgets/ZoneEnvTransport.h"
 #include "tessaroui/widgets/CurveEditor.h"
 #include "tessaroui/widgets/DyxZoneArrangement.h"
 #include "tessaroui/widgets/GraphDisplay.h"
@@ -114,6 +115,7 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
     OV::VUX::registerControlType(StepEditor::kTypeName, &makeWidgetControl<StepEditor>);
     OV::VUX::registerControlType(ZoneList::kTypeName, &makeWidgetControl<ZoneList>);
+    OV::VUX::registerControlType(ZoneEnvTransport::kTypeName, &makeWidgetControl<ZoneEnvTransport>);
     OV::VUX::registerControlType(SliceGrid::kTypeName, &makeWidgetControl<SliceGrid>);
     OV::VUX::registerControlType(SliceSensOverlay::kTypeName, &makeWidgetControl<SliceSensOverlay>);
     OV::VUX::registerControlType(RubberBandZoom::kTypeName, &makeWidgetControl<RubberBandZoom>);

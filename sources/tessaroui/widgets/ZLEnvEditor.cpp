@@ -7,6 +7,8 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
+#include "tessaroui/widgets/ZoneEnvTransport.h"
+#include "tessaroui/widgets/ZoneEnvelopeView.h"
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
@@ -52,11 +54,7 @@ int64_t ZLEnvEditor::sampleFrames() const
     return sample != nullptr ? sample->info.frameCount : 0;
 }
 
-int32_t ZLEnvEditor::FramesPerPixel() const
-{
-    const int64_t width = std::max(rect_.width(), 1);
-    return static_cast<int32_t>(std::clamp<int64_t>((sampleFrames() + width - 1) / width, 1, INT32_MAX));
-}
+int32_t ZLEnvEditor::FramesPerPixel() const { return ZoneEnvelopeFramesPerPixel(sampleFrames(), rect_.width()); }
 
 int32_t ZLEnvEditor::PixelOfFrame(int32_t frame) const { return rect_.left + frame / FramesPerPixel(); }
 
@@ -202,7 +200,8 @@ bool ZLEnvEditor::onRightRelease(const OV::UIA::MouseButtonRecord& mouse, bool h
                                     marked == dragIndex_ ? -1 : dragIndex_);
     } else if (held && onPoint) {
         DeleteZoneEnvelopePoint(*engine->GetOwnerEngine(), programIndex, zone, envelope, dragIndex_);
-    } else if (held && dragMode_ == kIdle) {
+    } else if (held && dragMode_ == kIdle &&
+               (companion == nullptr || companion->GetDragMode() <= ZoneEnvTransport::kRightHeld)) {
         AddZoneEnvelopePoint(*engine->GetOwnerEngine(), programIndex, zone, envelope, FrameOfPixel(mouse.x),
                              LevelOfPixel(mouse.y), (mouse.modifiers & kKeyShift) == 0);
     } else {
@@ -233,6 +232,8 @@ bool ZLEnvEditor::onButton(const OV::UIA::MouseButtonRecord& mouse)
         if (point < 0) return false;
         dragMode_ = kRightOnPoint;
         dragIndex_ = point;
+        // The press is the point's: the bar above draws no loop from it.
+        if (companion != nullptr) companion->CancelRightPress();
         captureMouse();
         return true;
     }
@@ -288,6 +289,20 @@ bool ZLEnvEditor::onEvent(int32_t event, void* record, intptr_t extra)
         onDrag(move->x, move->y, (move->modifiers & kKeyCtrl) != 0, (move->modifiers & kKeyShift) != 0);
     }
     return Control::onEvent(event, record, extra);
+}
+
+void ZLEnvEditor::setEnabled(bool enabled)
+{
+    GraphDisplay::setEnabled(enabled);
+    if (companion != nullptr) companion->setEnabled(enabled);
+}
+
+void ZLEnvEditor::setVisible(bool visible)
+{
+    GraphDisplay::setVisible(visible);
+    if (companion == nullptr) return;
+    companion->setVisible(visible);
+    companion->setEnabled(visible && isEnabled());
 }
 
 void ZLEnvEditor::attach(OV::VUX::ControlParent* parent)

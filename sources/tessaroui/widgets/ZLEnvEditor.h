@@ -18,6 +18,7 @@
 #include <vector>
 
 class BEngineOperations;
+class ZoneEnvTransport;
 
 namespace OV::UIA {
 struct MouseButtonRecord;
@@ -43,10 +44,16 @@ public:
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void attach(OV::VUX::ControlParent* parent) override;
     void draw(OV::UIA::Picture& picture) override;
+    // The companion follows.
+    void setEnabled(bool enabled) override;
+    void setVisible(bool visible) override;
 
     // Set by the owning form; the editor reads everything else from them.
     BEngineOperations* engine = nullptr;
     int32_t programIndex = -1;
+    // The loop bar over the editor, shown and enabled with it; a right click
+    // adds no point while the bar draws a loop. Not owned; may be null.
+    ZoneEnvTransport* companion = nullptr;
     // One (minimum, maximum) pair per column of the sample, from the owner.
     std::vector<float> waveColumns;
 

@@ -18,6 +18,7 @@
 #include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParModKinds.h"
 #include "engine/patch/BInsertBus.h"
+#include "formats/patch/Preset.h"
 #include "tessaroui/editor/GroupAmpModule.h"
 #include "tessaroui/editor/GroupRouterAddModule.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
@@ -27,6 +28,7 @@
 #include "tessaroui/editor/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/WavetableHeard.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/HValueGauge.h"
 #include "tessaroui/widgets/StepEditor.h"
 #include "tessaroui/widgets/ValueEditEx.h"
@@ -870,6 +872,69 @@ TEST_F(GroupRouterRescalerTest, AnExportedTableImportsBackThroughTheMenuAndBadFi
         ASSERT_NO_FATAL_FAILURE(ChooseFromPresetMenu(*row, GroupRouterModule::kImportTableId));
         for (int32_t i = 0; i < BModTable::kSize; ++i) ASSERT_EQ(values[i], written[i]) << name << " " << i;
     }
+}
+
+// The preset menu saves the row's table through the save dialog into the
+// user's "Tables" folder and lists it under "User": a table drawn flat is
+// saved, a straight one put in its place moves the volume again, and the
+// saved one chosen back from the menu is the flat table, heard flat. The
+// table's export stays in the menu the save filled anew.
+TEST_F(GroupRouterRescalerTest, ATableSavedAsAPresetComesBackFromTheMenusUserList)
+{
+    GroupRouterModule* row = OpenTableRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetPresetType(), Preset::kTable);
+    const BPath user = row->GetPresetFolder(true);
+    ASSERT_FALSE(user.IsEmpty());
+    EXPECT_EQ(user.GetElementName(user.GetElementCount() - 1), "Tables");
+    StepEditor& editor = TableEditor(*row);
+    const OV::GP::Rect r = editor.getRect();
+    const int32_t y = r.top + (r.height() - 1) / 4;
+    Mouse(InForm(*row, r.left, y), UIA::kButtonDown);
+    for (int32_t x = r.left; x < r.right; x += 2) MoveTo(InForm(*row, x, y));
+    Mouse(InForm(*row, r.right - 1, y), UIA::kButtonUp);
+    Tick();
+    const float flat = Table()->values[0];
+    ASSERT_NEAR(flat, 0.75f, 0.01f);
+
+    const std::filesystem::path file = user.ToFileSystemPath() / "Flat.qzp";
+    answers = {file};
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPresetMenu(*row, Module::kSavePresetId));
+    EXPECT_TRUE(answers.empty()) << "the save dialog was shown";
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    // Drawn from the bottom left to the top right: a straight table again.
+    const auto diagonal = [&](int32_t x) {
+        return InForm(*row, x, r.bottom - 1 - (x - r.left) * (r.height() - 1) / (r.width() - 1));
+    };
+    Mouse(diagonal(r.left), UIA::kButtonDown);
+    for (int32_t x = r.left; x < r.right; x += 2) MoveTo(diagonal(x));
+    Mouse(diagonal(r.right - 1), UIA::kButtonUp);
+    Tick();
+    ASSERT_LT(Table()->values[8], 0.2f);
+    ASSERT_GT(Table()->values[120], 0.8f);
+    EXPECT_GT(LevelSpreadDb(PlayNote(33)), 3.0) << "a straight table moves the volume";
+
+    auto* button = dynamic_cast<ButtonMenuControlWrapper*>(row->findControl(GroupRouterModule::kRescalerPresetMenuId));
+    ASSERT_NE(button, nullptr);
+    const UIA::Point at = CentreOf(*row, *button);
+    Mouse(at, UIA::kButtonDown);
+    ASSERT_TRUE(button->getMenu().isAttached());
+    ASSERT_EQ(button->getMenu().entryCount({1}), 1) << "the saved preset under User";
+    button->getMenu().activateEntry({1, 0});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    row = Row(kAmpRows, 0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(Table(), nullptr);
+    for (int32_t i = 0; i < BModTable::kSize; ++i) ASSERT_EQ(Table()->values[i], flat) << i;
+    EXPECT_EQ(TableEditor(*row).GetValue(64), flat) << "the editor shows it";
+    EXPECT_LT(LevelSpreadDb(PlayNote(33)), 0.5) << "the flat table heard again";
+
+    std::filesystem::create_directories(folder);
+    answers = {folder / "table.txt"};
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPresetMenu(*row, GroupRouterModule::kExportTableId));
+    EXPECT_TRUE(std::filesystem::exists(folder / "table.txt"));
 }
 
 // With the area open and the table active the marker shows the LFO's live

@@ -30,6 +30,7 @@
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/ZLEnvEditor.h"
+#include "tessaroui/widgets/ZoneEnvTransport.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/parameters/ModulationTargetNames.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -1046,6 +1047,121 @@ TEST_F(SampleEditorEnvelopeTabTest, TheSampleLoopCopiedAsTheEnvelopesLoopRepeats
     EXPECT_EQ(start, kLoopStart);
     EXPECT_EQ(length, kLoopLength);
     heardAs(441, looped, "reloaded");
+}
+
+// The loop bar over the envelope editor, worked with the mouse: a right
+// drag of 10 pixels draws no loop (the editor adds its point, and a right
+// click on the point takes it away again without a loop drawn by the moves
+// after it); one further from 20 pixels to 60 draws the loop over them and
+// lights "Env Loop", and the held note repeats it; its end dragged to 200
+// pixels and the bar past the sample's end (the loop's end stops on it),
+// its start dragged past the end (it stops 32 frames before). Each drag is
+// one undo step.
+TEST_F(SampleEditorEnvelopeTabTest, TheLoopBarDrawsAndDragsTheLoopTheHeldNoteRepeats)
+{
+    constexpr size_t kHeld = 3 * kLoopStart;
+    constexpr uint32_t kHeardLengths[] = {17, 441};
+    std::map<uint32_t, std::vector<float>> reference;
+    for (const uint32_t length : kHeardLengths) reference[length] = KeyNote(60, kHeld, length);
+    ASSERT_NO_FATAL_FAILURE(OpenEnvelopeTab());
+    ZoneEnvTransport* bar = page->GetTransport();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getRect(), editor->getRect()) << "the bar lies over the editor";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*page, SEZoneEnvelopes::kAddVolumeId));
+    ASSERT_NO_FATAL_FAILURE(RaiseFirstPoint());
+    AddPointAt(kLoopStart, 1.0f);
+    AddPointAt(8000, 0.25f);
+    const int32_t fpp = editor->FramesPerPixel();
+    const int32_t left = editor->getRect().left;
+    const int32_t y = editor->getRect().top + 30;
+    const auto moveTo = [&](int32_t x, int32_t atY, uint32_t modifiers = 0) {
+        const OV::GP::Point at = RackPoint(x, atY);
+        OV::UIA::MouseMoveRecord move{at.x, at.y, modifiers};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &move, 0);
+    };
+    const auto rightDrag = [&](int32_t from, int32_t to) {
+        Button(from, y, OV::UIA::kRightButton, OV::UIA::kButtonDown);
+        for (int32_t x = from + 5; x < to; x += 5) moveTo(x, y);
+        moveTo(to, y);
+        Button(to, y, OV::UIA::kRightButton, OV::UIA::kButtonUp);
+    };
+    const auto leftDrag = [&](int32_t from, int32_t to, int32_t atY) {
+        Button(from, atY, OV::UIA::kLeftButton, OV::UIA::kButtonDown);
+        for (int32_t k = 1; k <= 8; ++k) moveTo(from + (to - from) * k / 8, atY);
+        Button(to, atY, OV::UIA::kLeftButton, OV::UIA::kButtonUp);
+    };
+    int32_t start = -1;
+    int32_t length = -1;
+    const auto expectLoop = [&](int32_t wantedStart, int32_t wantedLength, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(GetZoneEnvelopeLoop(*engine, 0, 0, 0));
+        GetZoneEnvelopeLoopRange(*engine, 0, 0, 0, start, length);
+        EXPECT_EQ(start, wantedStart);
+        EXPECT_EQ(length, wantedLength);
+        EXPECT_EQ(bar->GetDragMode(), ZoneEnvTransport::kIdle);
+    };
+
+    const int32_t points = Points();
+    rightDrag(left + 20, left + 30);
+    EXPECT_FALSE(GetZoneEnvelopeLoop(*engine, 0, 0, 0)) << "10 pixels draw no loop";
+    ASSERT_EQ(Points(), points + 1) << "the right click's point";
+    RightClick(left + 30, y);
+    EXPECT_EQ(Points(), points) << "a right click on the point takes it away";
+    moveTo(left + 100, y);
+    EXPECT_FALSE(GetZoneEnvelopeLoop(*engine, 0, 0, 0)) << "the click on the point left no loop to draw";
+
+    int32_t steps = Steps();
+    rightDrag(left + 20, left + 60);
+    expectLoop(20 * fpp, 40 * fpp, "drawn");
+    EXPECT_EQ(Points(), points) << "a loop drawn adds no point";
+    EXPECT_EQ(PageSwitch(SEZoneEnvelopes::kEnvLoopId), 1);
+    EXPECT_EQ(Steps(), steps + 1);
+    int32_t xs = 0;
+    int32_t xe = 0;
+    ASSERT_TRUE(bar->LoopPixels(xs, xe));
+    EXPECT_EQ(xs, left + 20);
+    EXPECT_EQ(xe, left + 60);
+
+    // Where the envelope is at each output frame of the note at its root.
+    const auto loopedOver = [](double from, double frames) {
+        return [from, frames](double frame) {
+            return frame < from + frames ? frame : from + std::fmod(frame - from - frames, frames);
+        };
+    };
+    const auto heardAs = [&](auto place, const char* what) {
+        for (const uint32_t blockLength : kHeardLengths) {
+            SCOPED_TRACE(testing::Message() << what << " at " << blockLength);
+            const std::vector<float> heard = KeyNote(60, kHeld, blockLength);
+            for (const size_t from : {size_t(2000), size_t(6000), size_t(10400), size_t(12000)})
+                EXPECT_NEAR(DbAgainst(heard, reference[blockLength], from, from + 200),
+                            EnvelopeDbAlong(from, from + 200, place), 0.2)
+                    << from;
+        }
+    };
+    heardAs(loopedOver(start, length), "drawn");
+    // The loop is heard: at 12000 the full level it repeats, not the last point's.
+    EXPECT_GT(EnvelopeDbAlong(12000, 12200, loopedOver(start, length)),
+              EnvelopeDbAlong(12000, 12200, [](double frame) { return frame; }) + 6.0);
+
+    steps = Steps();
+    leftDrag(xe, left + 200, y);
+    expectLoop(20 * fpp, 180 * fpp, "its end dragged");
+    EXPECT_EQ(Steps(), steps + 1);
+    heardAs(loopedOver(start, length), "its end dragged");
+
+    // The bar along the bottom moves the whole loop, up to the sample's end.
+    const int32_t barY = editor->getRect().bottom - 2;
+    leftDrag(left + 100, left + 400, barY);
+    expectLoop(kFrames - 180 * fpp, 180 * fpp, "moved past the end");
+    ASSERT_TRUE(bar->LoopPixels(xs, xe));
+    leftDrag(xs, editor->getRect().right - 1, y);
+    expectLoop(kFrames - 32, 32, "its start dragged past the end");
+    ASSERT_TRUE(bar->LoopPixels(xs, xe));
+    EXPECT_EQ(xe, xs + 1) << "a loop under a pixel is drawn one wide";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    expectLoop(20 * fpp, 180 * fpp, "undone twice");
 }
 
 // A new envelope follows the playback speed ("Env follows Playback Speed"
