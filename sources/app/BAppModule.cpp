@@ -385,7 +385,7 @@ void BAppModule::RunExitSteps()
     ClearFormControlClassNames();
     ClearPresetFolders();
     exitStep(10, "engine work buffers");
-    DestroyEngineGlobals();
+    ReleaseEngineGlobals();
     exitStep(11, "settings file");
     if (started)
         SaveAutoSettingsFile();

@@ -102,7 +102,7 @@
 *(.text._Z20ClearMonolithListingR15MonolithListing)
 *(.text._Z20CreateDatabaseThreadNSt6chrono8durationIlSt5ratioILl1ELl1000EEEE)
 *(.text._Z20DeleteFolderContentsRK5BPathb)
-*(.text._Z20DestroyEngineGlobalsv)
+*(.text._Z20ReleaseEngineGlobalsv)
 *(.text._Z20ForgetContentFoldersv)
 *(.text._Z20GetCommonFilesFolderv)
 *(.text._Z20GetDefaultVolumeGainv)

@@ -14,6 +14,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "formats/files/BPath.h"
 #include "scrivo-common/data/BlobObject.h"
 #include "scrivo-common/data/EnumObject.h"
 #include "scrivo-common/data/ScalarObject.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -185,6 +187,17 @@ bool samePath(const BZone& zone, const std::filesystem::path& file)
            current.lexically_normal() == file.lexically_normal();
 }
 
+// A sample inside a monolith travels as its plain text, the monolith's file
+// marked "<<<name.qzx>>>"; null for a text that names no such item.
+std::optional<BPath> monolithItemOf(const std::string& text)
+{
+    BPath path;
+    path.SetFromString(text.c_str(), BPath::kStyleNative);
+    if (!path.ResolveQzxMarkers())
+        return std::nullopt;
+    return path;
+}
+
 // The zone the object describes, made in group `groupIndex` from its bytes
 // or its file; its index.
 int32_t makeZone(BEngine& engine, int32_t programIndex, int32_t groupIndex, const StructObject& object)
@@ -221,17 +234,21 @@ int32_t makeZone(BEngine& engine, int32_t programIndex, int32_t groupIndex, cons
         !program.GetZone(zoneIndex)->HasSample())
         return zoneIndex;
     const std::filesystem::path plain = pathOf(file->value());
+    const std::optional<BPath> item = monolithItemOf(file->value());
     std::error_code error;
-    if (file->value().empty() || !std::filesystem::is_regular_file(plain, error))
+    if (file->value().empty() || (item ? !item->Exists() : !std::filesystem::is_regular_file(plain, error)))
         throw std::runtime_error(fmt::format("apply zone failed, zoneIndex {}, file doesn't exist '{}'", zoneIndex,
                                              quotedPath(file->value())));
+    const BPath path = item ? *item : BPath::FromFileSystemPath(plain);
+    const BZone* current = zoneIndex >= 0 ? program.GetZone(zoneIndex) : nullptr;
+    const bool unchanged = current != nullptr && (item ? current->sample != nullptr && current->sample->path == *item
+                                                       : samePath(*current, plain));
     if (zoneIndex < 0) {
-        zoneIndex = AddZoneFromFile(engine, programIndex, BPath::FromFileSystemPath(plain), groupIndex);
+        zoneIndex = AddZoneFromFile(engine, programIndex, path, groupIndex);
         if (zoneIndex < 0)
             throw std::runtime_error(
                 fmt::format("IO_AddZone failed, groupIndex{}, file {}", groupIndex, quotedPath(file->value())));
-    } else if (!samePath(*program.GetZone(zoneIndex), plain) &&
-               IO_ExchangeSample(engine, programIndex, zoneIndex, BPath::FromFileSystemPath(plain), true) != 0) {
+    } else if (!unchanged && IO_ExchangeSample(engine, programIndex, zoneIndex, path, true) != 0) {
         throw std::runtime_error(
             fmt::format("IO_ExchangeSample failed, zoneIndex {}, file {}", zoneIndex, quotedPath(file->value())));
     }

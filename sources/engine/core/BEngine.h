@@ -317,7 +317,7 @@ public:
     // Editing thread only: it allocates.
     void UpdateAllSendLatencies();
     // The number removed, -1 when the program or group does not exist. Editing thread.
-    int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
+    int32_t DeleteGroupZones(int32_t p, int32_t g) { return groupReset_.DeleteGroupZones(p, g); }
     // Group reset (BGroupReset); the effect removal forwards for the editors above.
     BGroupReset& GroupReset() final { return groupReset_; }
     int32_t RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly);

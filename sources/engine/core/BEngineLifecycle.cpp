@@ -6,23 +6,10 @@
 
 #include <atomic>
 #include <iterator>
-#include <mutex>
-#include <vector>
 
 namespace {
 
 std::atomic<BEngine::FormNotifyHook> formNotifyHook{nullptr};
-
-struct GlobalReleases {
-    std::mutex mutex;
-    std::vector<void (*)()> releases;
-};
-
-GlobalReleases& globalReleases()
-{
-    static GlobalReleases shared;
-    return shared;
-}
 
 } // namespace
 
@@ -116,27 +103,4 @@ int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job)
         job.result = kProgressJobFailed;
     }
     return job.result;
-}
-
-// --- Process-wide release.
-
-void RegisterEngineGlobalRelease(void (*release)())
-{
-    if (release == nullptr)
-        return;
-    GlobalReleases& shared = globalReleases();
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.releases.push_back(release);
-}
-
-void ReleaseEngineGlobals()
-{
-    std::vector<void (*)()> releases;
-    {
-        GlobalReleases& shared = globalReleases();
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        releases.swap(shared.releases);
-    }
-    for (void (*release)() : releases)
-        release();
 }

@@ -66,13 +66,3 @@ int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job);
 // this before the window exists. Null: nothing.
 void SetProgressActivity(VUXProgressDialogFrontend* frontend, int32_t code);
 
-
-// --- Process-wide release.
-
-// The subsystems that keep process-wide engine objects (the pooled buffer
-// table, the mapped sample file, the REX library) register how to release
-// them; they live above this layer. Registered in start-up order.
-void RegisterEngineGlobalRelease(void (*release)());
-// The application's final release, after the last engine is gone: runs every
-// registered release once, in registration order, and forgets them.
-void ReleaseEngineGlobals();

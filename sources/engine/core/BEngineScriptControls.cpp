@@ -311,6 +311,18 @@ public:
             engine_.scriptControlCallbacks_.Post({programIndex, scriptSlot, controlId, kind});
     }
 
+    // A panel's gesture on a parameter: the assignments that match take the
+    // value and the first host automation of them tells the host. The panel's
+    // slot byte 0xFF stands for no slot.
+    void SendAutomationValue(float value, int32_t programIndex, int32_t groupIndex, int32_t slot,
+                             int32_t bits16to23, int32_t bits0to15, int32_t bits24to27) override
+    {
+        BEngineServices::SendAutomationValue(value, programIndex, groupIndex, slot, bits16to23, bits0to15,
+                                             bits24to27);
+        engine_.ApplyAutomationValue(value, programIndex, groupIndex, slot, int32_t(int8_t(bits16to23 & 0xFF)),
+                                     bits0to15, bits24to27, 1);
+    }
+
 private:
     static constexpr int32_t kLabelCode = 14;
     static constexpr int32_t kAutomationNameCode = 66;

@@ -181,6 +181,9 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
             if (!hasSource || slot.applyPending) {
                 if (parser != nullptr) {
                     RemoveScriptEntries(programIndex, s);
+                    // What the old script declared for the host goes with it;
+                    // the new one's init declares its own.
+                    automation_.RemoveScriptCreated(programIndex, s);
                     DestroyScriptEngine(program.ExchangeScriptEngine(s, nullptr));
                     parser = nullptr;
                 }
@@ -257,6 +260,7 @@ void BEngine::RecompileScripts(int32_t index, bool wholeSlot)
                         scriptBridge_->RemovePendingWaits(program.GetProgramIndex(), s);
                         CaptureScriptValues(*parser, slot.textList, false);
                         RemoveScriptEntries(program.GetProgramIndex(), s);
+                        automation_.RemoveScriptCreated(program.GetProgramIndex(), s);
                         DestroyScriptEngine(program.ExchangeScriptEngine(s, fresh));
                         parser = fresh;
                         slot.text = candidate.c_str();

@@ -7,13 +7,10 @@
 
 namespace engine_message_boxes {
 
-constexpr const char* kConfirmPermanentChanges = "Please confirm the following dialog to make changes permanent";
-
 constexpr const char* kLowMemoryWarning =
     "BACKGROUND LOADING WARNING:\n\nYour memory is getting low.\nPlease use the purge function to free some "
     "resources.\nTessaro will progressively cache only the required\nsamples for playback and offline bounce.\n\n";
 
-std::atomic<bool> permanentChangesConfirmed{false};
 std::atomic<int32_t> lowMemoryWarnings{0};
 
 } // namespace engine_message_boxes
@@ -22,19 +19,6 @@ void ShowMessageText(std::string text)
 {
     OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconNone,
                            nullptr);
-}
-
-bool ConfirmPermanentChanges()
-{
-    if (engine_message_boxes::permanentChangesConfirmed.load())
-        return true;
-    const int32_t answer = BMessage::ShowMessageBox("", engine_message_boxes::kConfirmPermanentChanges,
-                                                    OV::GP::kIconWarning, OV::GP::kButtonsOKCancel,
-                                                    OV::GP::kNoDefaultButton);
-    if (answer != OV::GP::kButtonOK)
-        return false;
-    engine_message_boxes::permanentChangesConfirmed.store(true);
-    return true;
 }
 
 void ShowLowMemoryWarning()

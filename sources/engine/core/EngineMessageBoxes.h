@@ -1,6 +1,8 @@
 #pragma once
 // The engine's small questions and notes to the user, from any thread.
 
+#include "formats/files/PermanentChanges.h"
+
 #include <cstdint>
 #include <string>
 
@@ -8,9 +10,6 @@
 // job queues that carry the text with the call.
 void ShowMessageText(std::string text);
 
-// Asks once per run before a change is made permanent: OK answers true now
-// and for every later call, Cancel false and the question comes again.
-bool ConfirmPermanentChanges();
 
 // Tells the user that the background loader ran short of memory and purged
 // samples of unplayed zones; counts how often it was told.

@@ -29,7 +29,7 @@ void CreateEngineGlobals()
         gRexLoadedAtSetup = platform::LoadRexLibrary(folder / "Tessaro") == platform::kRexOk;
 }
 
-void DestroyEngineGlobals()
+void ReleaseEngineGlobals()
 {
     if (gRexLoadedAtSetup)
         platform::UnloadRexLibrary();

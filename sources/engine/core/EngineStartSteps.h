@@ -10,9 +10,10 @@ void AllocateEngineTlsSlot();
 void ResetEngineInstanceCount();
 // The engines living in the process.
 int32_t GetEngineInstanceCount();
-// The engine's global work buffers.
+// The engine's process-wide objects (the REX library); the release is the
+// application's last, after the last engine is gone.
 void CreateEngineGlobals();
-void DestroyEngineGlobals();
+void ReleaseEngineGlobals();
 // The two flags of the settings' option word.
 void DeriveOptionFlags();
 // The automatic settings file "auto.raz".

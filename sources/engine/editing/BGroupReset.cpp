@@ -67,6 +67,25 @@ int32_t BGroupReset::RefreshEffectLayout(int32_t programIndex, int32_t groupInde
     return 0;
 }
 
+int32_t BGroupReset::DeleteGroupZones(int32_t programIndex, int32_t groupIndex)
+{
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr || program->GetGroup(groupIndex) == nullptr)
+        return -1;
+    BProcessingLocks::EditLock lock(engine_.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    int32_t removed = 0;
+    // A removal moves the next zone into this place: it is looked at again.
+    for (int32_t z = 0; z < program->GetZoneCount();) {
+        if (program->GetZone(z)->groupIndex == groupIndex && program->DeleteZone(z, false))
+            ++removed;
+        else
+            ++z;
+    }
+    if (removed > 0)
+        program->RebuildKeyZoneTable();
+    return removed;
+}
+
 void BGroupReset::ClearGroup(int32_t programIndex, int32_t groupIndex)
 {
     BProgram* program = engine_.GetProgram(programIndex);
@@ -83,12 +102,9 @@ void BGroupReset::ClearGroup(int32_t programIndex, int32_t groupIndex)
     group->Reset();
     // As a new group: each voice channel heard on its own output channel.
     group->ResetOutputRouting();
-    if (group->zoneCount > 0)
-        for (int32_t z = program->GetZoneCount() - 1; z >= 0; --z)
-            if (program->GetZone(z)->groupIndex == groupIndex)
-                program->DeleteZone(z);
+    DeleteGroupZones(programIndex, groupIndex);
 
-    group->PurgeStaleModulatorTargets();
+    group->PruneModulationTargets();
     group->ConvertXSyncModulators();
     group->PurgeStaleParameterAssignments();
     // The modules follow the blocks the reset left.

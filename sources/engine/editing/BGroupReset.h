@@ -22,6 +22,10 @@ public:
     // follow the channel counts the groups now play; 0, or -1 for no such
     // instrument or group.
     int32_t RefreshEffectLayout(int32_t programIndex, int32_t groupIndex);
+    // Every zone of the group goes (the key table rebuilt once); the number
+    // removed, -1 for no such instrument or group. The group removal and the
+    // clear both take this one.
+    int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
     void ClearGroup(int32_t programIndex, int32_t groupIndex);
     void ResetToEmptyGroup(int32_t programIndex);
 

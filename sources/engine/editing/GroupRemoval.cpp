@@ -108,10 +108,7 @@ int32_t RemoveGroups(BEngine& engine, int32_t programIndex, bool noQuestion, int
         BEngine::EditLock lock(engine, slot);
         const BGroup* current = program->GetGroup(program->activeGroupIdx);
         for (auto g = listed.rbegin(); g != listed.rend(); ++g) {
-            if (group_removal::HoldsZones(*program, *g))
-                for (int32_t z = program->GetZoneCount() - 1; z >= 0; --z)
-                    if (program->GetZone(z)->groupIndex == *g)
-                        program->DeleteZone(z, false);
+            engine.GroupReset().DeleteGroupZones(programIndex, *g);
             if (program->GetGroup(*g) == current)
                 current = nullptr;
             if (program->RemoveEmptyGroup(*g))

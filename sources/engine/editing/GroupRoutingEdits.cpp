@@ -91,7 +91,7 @@ bool SetGroupRoutingCell(BEngine& engine, int32_t programIndex, int32_t groupInd
         return true;
     {
         BProcessingLocks::EditLock lock(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
-        routing->SetCode(row, column, step);
+        engine.GetVoiceRenderer().SetRoutingCode(programIndex, groupIndex, row, column, step);
     }
     ++program->changeCounter;
     engine.RecordUndoStep(programIndex, BEngineTypes::kUndoUnspecified, groupIndex, 0);

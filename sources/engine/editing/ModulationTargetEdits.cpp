@@ -6,7 +6,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/ListedParameterIds.h"
+#include "engine/parameters/ModulationTargetIds.h"
 
 #include <algorithm>
 #include <tuple>
@@ -74,7 +74,7 @@ bool TargetSlotMatches(const BGroup& edited, const BGroup& other, int32_t parame
         const int32_t code = edited.GetRequestedTypeCode(BGroup::kFirstEffectSlot + targetSlot);
         return code >= 0 && code == other.GetRequestedTypeCode(BGroup::kFirstEffectSlot + targetSlot);
     }
-    if (IsListedParameterId(parameterId) && targetSlot < BGroup::kInternalModulators) {
+    if (IsModulatorTargetId(parameterId) && targetSlot < BGroup::kInternalModulators) {
         const int32_t code = edited.GetRequestedTypeCode(targetSlot);
         return code >= 0 && code == other.GetRequestedTypeCode(targetSlot);
     }
@@ -237,7 +237,7 @@ int32_t AssignInternalModulator(BEngine& engine, int32_t programIndex, int32_t g
         return -1;
     const int32_t id = NextModulationId(*program);
     const int32_t slot = BBank::SlotOfProgram(programIndex);
-    const bool modulatorTarget = IsListedParameterId(parameterId) && targetSlot >= 0;
+    const bool modulatorTarget = IsModulatorTargetId(parameterId) && targetSlot >= 0;
     const BParInternalMod* editedTarget =
         modulatorTarget && targetSlot < BGroup::kInternalModulators ? ModulatorWithTarget(*edited, targetSlot) : nullptr;
     bool changed = false;

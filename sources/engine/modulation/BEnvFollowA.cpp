@@ -1,5 +1,7 @@
 #include "engine/modulation/BEnvFollowA.h"
 
+#include "engine/parameters/ModulationTargetIds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -97,7 +99,7 @@ bool ReadsTargetsAfterSource(BContMod& module)
     for (int32_t i = 0; i < span.count; ++i) {
         const int32_t id = span.entries[i].targetId;
         // Volume, pan and the insert effects' parameters.
-        const bool after = id == 0 || id == 2 || id == 3 || (id >= 26 && id <= 128);
+        const bool after = id == 0 || IsAmpTargetId(id) || IsEffectTargetId(id);
         if (!after)
             return false;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
+#include "engine/parameters/ModulationTargetIds.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "formats/serialization/BSerError.h"
@@ -297,8 +298,7 @@ bool BParModBase::HasAssignedTarget() const
 
 bool BParModBase::StoresValueE(int32_t kind)
 {
-    return (kind >= 21 && kind <= 23) || (kind >= 26 && kind <= 128) || (kind >= 131 && kind <= 162) ||
-           kind == 170 || (kind >= 173 && kind <= 204);
+    return IsSlotTargetId(kind);
 }
 
 namespace {

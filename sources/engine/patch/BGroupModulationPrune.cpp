@@ -4,6 +4,7 @@
 // thread, on a group the audio thread does not render or before a rebuild.
 
 #include "engine/patch/BGroup.h"
+#include "engine/parameters/ModulationTargetIds.h"
 
 #include <algorithm>
 
@@ -12,18 +13,6 @@ namespace modulation_prune {
 bool InRange(int32_t value, int32_t low, int32_t high)
 {
     return value >= low && value <= high;
-}
-
-// Targets that are parameters of internal modulator `qualifier`.
-bool IsModulatorParameterTarget(int32_t id)
-{
-    return InRange(id, 21, 23) || InRange(id, 131, 162) || id == 170 || InRange(id, 173, 204);
-}
-
-// Targets that are parameters of insert effect slot `qualifier`.
-bool IsEffectParameterTarget(int32_t id)
-{
-    return InRange(id, 26, 128);
 }
 
 bool ModulatorHasParameter(int32_t id, const BParInternalMod& m)
@@ -89,12 +78,12 @@ bool KeepsTarget(const BGroup& group, const BModAssignment& entry)
 {
     const int32_t id = entry.targetKind;
     const int32_t slot = entry.qualifier;
-    if (IsModulatorParameterTarget(id)) {
+    if (IsModulatorTargetId(id)) {
         const BParInternalMod* m = slot < BGroup::kInternalModulators ? group.internalModulators.Get(slot) : nullptr;
         return m != nullptr && m->modulatorKind != BParInternalMod::kNone && m->HasAssignedTarget() &&
                ModulatorHasParameter(id, *m);
     }
-    if (IsEffectParameterTarget(id)) {
+    if (IsEffectTargetId(id)) {
         const BParFX* fx = slot < BGroup::kInsertEffectSlots ? group.insertEffects.Get(slot) : nullptr;
         return fx != nullptr && fx->effectType != BParFX::kNone && EffectHasParameter(id, *fx);
     }
@@ -210,7 +199,7 @@ void BGroup::CountModulatorChains(uint16_t* counters, int32_t column, int32_t or
             for (int32_t a = 0; a < modulation_prune::UsedCount(*block); ++a) {
                 const BModAssignment& entry = block->assignments[a];
                 const int32_t next = entry.qualifier;
-                if (!modulation_prune::IsModulatorParameterTarget(entry.targetKind) || next >= 128 || next == c)
+                if (!IsModulatorTargetId(entry.targetKind) || next >= 128 || next == c)
                     continue;
                 if (next != origin)
                     Visit(next);

@@ -77,6 +77,12 @@ BEventStage::BEventStage(const Parts& parts)
     std::fill(std::begin(previousNote_), std::end(previousNote_), -1);
     for (BEventList* list : {&midi_.GetIncoming(), &noteRecords_, &noteOffs_, &controllers_, &uiUpdates_})
         list->CountAddsIn(&changes_);
+    locks_.SetEventStage(this);
+}
+
+BEventStage::~BEventStage()
+{
+    locks_.SetEventStage(nullptr);
 }
 
 BProgram* BEventStage::Program(int32_t programIndex) const

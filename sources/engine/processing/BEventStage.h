@@ -90,6 +90,7 @@ public:
         BEventScriptHooks& scripts;
     };
     explicit BEventStage(const Parts& parts);
+    ~BEventStage();
     BEventStage(const BEventStage&) = delete;
     BEventStage& operator=(const BEventStage&) = delete;
 

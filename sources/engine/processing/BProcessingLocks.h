@@ -13,6 +13,7 @@
 
 class BAudioTaskQueue;
 class BBank;
+class BEventStage;
 struct BEngineRenderState;
 struct BVoice;
 
@@ -79,6 +80,9 @@ public:
     bool IsAudioRunning();
     // Null: the steady clock.
     void SetHeartbeatClock(HeartbeatClock* clock) { heartbeatClock_ = clock; }
+    // The stage whose queued events a slot's stop drops; it registers itself
+    // for its life (null: none is dropped).
+    void SetEventStage(BEventStage* stage) { eventStage_ = stage; }
     // Any thread but the audio thread, once the host stopped or holds
     // processing: no block comes until it resumes, so every wait for one
     // ends now (the task queue hands its tasks back, the stop handshake
@@ -156,6 +160,7 @@ private:
     const std::unique_ptr<BBank>& rack_;
     Voices& voices_;
     HeartbeatClock* heartbeatClock_ = nullptr;
+    BEventStage* eventStage_ = nullptr;
     // Raised when a first level fails, so that the levels waiting on it fail too.
     std::atomic<uint32_t> lockFirstLevelFailures_{0};
     platform::Event processingStopEvent_;

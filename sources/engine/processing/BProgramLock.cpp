@@ -7,6 +7,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/processing/BProgramEffectReset.h"
 #include "engine/renderdata/BVoice.h"
 
@@ -37,10 +38,13 @@ int32_t BProcessingLocks::GetProcessingLockDepth() const
 
 void BProcessingLocks::StopSlotVoices(int32_t slot, bool clearEvents)
 {
-    (void)clearEvents; // the slot's pending events are dropped by the event stage while it is locked
     BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
     if (container == nullptr)
         return;
+    // What the slot had queued would reach whatever the slot holds after the
+    // stop (a note delayed by the instrument, a note-off, a controller): it
+    // goes with the voices, on the thread that owns the queues.
+    BEventStage* const events = clearEvents ? eventStage_ : nullptr;
     auto retireSlotVoices = [this, slot] {
         for (BVoice* voice = voices_.FirstActiveVoice(); voice != nullptr;) {
             BVoice* following = voice->NextActive();
@@ -53,20 +57,24 @@ void BProcessingLocks::StopSlotVoices(int32_t slot, bool clearEvents)
     if (onAudioThread || !IsAudioRunning()) {
         // No block will come to do it: the slot stops here, through the task
         // queue, which hands the work to a render that starts meanwhile.
-        BAudioTaskQueue::Task stopTask([container, &retireSlotVoices] {
+        BAudioTaskQueue::Task stopTask([container, slot, events, &retireSlotVoices] {
             container->lockCount.fetch_add(1, std::memory_order_acq_rel);
             retireSlotVoices();
+            if (events != nullptr)
+                events->ClearPendingEvents(slot, true);
         });
         tasks_.RunSync(stopTask);
         return;
     }
     // The audio thread raises the count and fades the slot's voices between
     // two blocks; later blocks retire them.
-    BAudioTaskQueue::Task lockTask([this, container, slot] {
+    BAudioTaskQueue::Task lockTask([this, container, slot, events] {
         container->lockCount.fetch_add(1, std::memory_order_acq_rel);
         for (BVoice* voice = voices_.FirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
             if (voice->GetSlot() == slot)
                 voices_.FadeOutVoice(voice);
+        if (events != nullptr)
+            events->ClearPendingEvents(slot, true);
     });
     tasks_.RunSync(lockTask);
     // Count the slot's voices where the list lives until none is left; when

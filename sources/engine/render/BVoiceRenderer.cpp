@@ -319,10 +319,18 @@ sampler_voice::RenderContext BVoiceRenderer::GetSamplerRenderContext(BRenderThre
     return {render_.sampleRate, area.masterTuneRatio};
 }
 
+sampler_voice::RenderContext BVoiceRenderer::GetBlockRenderContext(BRenderThreadArea& area) const
+{
+    // The block's ratio, held when its render began (HoldMasterTune).
+    return area.masterTuneKnown ? sampler_voice::RenderContext{render_.sampleRate, area.masterTuneRatio}
+                                : GetSamplerRenderContext(area);
+}
+
 bool BVoiceRenderer::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart,
                                  const float* loopLength, int32_t frames, int32_t* framesAdvanced)
 {
-    return sampler_voice::Render(GetSamplerRenderContext(), area, voice, loopStart, loopLength, frames, framesAdvanced);
+    return sampler_voice::Render(GetBlockRenderContext(area), area, voice, loopStart, loopLength, frames,
+                                 framesAdvanced);
 }
 
 void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
@@ -453,10 +461,6 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
         const float* loopStart = streamed ? nullptr : area.modSlots.Find(kTargetLoopStart, 0, voiceStamp);
         const float* loopLength = streamed ? nullptr : area.modSlots.Find(kTargetLoopLength, 0, voiceStamp);
         bool ok = true;
-        // The block's ratio, held when its render began (HoldMasterTune).
-        const sampler_voice::RenderContext context = area.masterTuneKnown
-                                                         ? sampler_voice::RenderContext{render_.sampleRate, area.masterTuneRatio}
-                                                         : GetSamplerRenderContext(area);
         if (read == 0) {
             // Nothing of the sample yet.
         } else if (voice.isPreview && voice.previewUsesMachine && render_.preview.stretcher != nullptr) [[unlikely]] {
@@ -466,8 +470,9 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
                 outputs[c] = area.channels[c];
             render_.preview.stretcher->Render(area, voice, outputs, read);
         } else if (plain) {
-            ok = sampler_voice::Render(context, area, voice, loopStart, loopLength, read);
+            ok = RenderSamplerVoice(area, voice, loopStart, loopLength, read);
         } else [[unlikely]] {
+            const sampler_voice::RenderContext context = GetBlockRenderContext(area);
             machine_voice::Inputs inputs;
             inputs.speed = area.modSlots.Find(kTargetGrainSpeed, 0, voiceStamp);
             inputs.grainSize = area.modSlots.Find(kTargetGrainSize, 0, voiceStamp);

@@ -64,10 +64,14 @@ public:
                           int32_t position, int32_t frames);
     void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp);
     static const BContMod* FindVoiceModule(const BVoice& voice, int32_t moduleId);
+    // The plain path of the voice render: the sample in memory or from disk,
+    // following the zone's loops, at the block's held master tune.
     bool RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart, const float* loopLength,
                             int32_t frames, int32_t* framesAdvanced = nullptr);
     sampler_voice::RenderContext GetSamplerRenderContext() const;
     sampler_voice::RenderContext GetSamplerRenderContext(BRenderThreadArea& area) const;
+    // The context the block's render began with: its held master tune.
+    sampler_voice::RenderContext GetBlockRenderContext(BRenderThreadArea& area) const;
     // The area's master tune ratio follows the setting; its voices play at it
     // until the next call. Once a block, before the voices.
     void HoldMasterTune(BRenderThreadArea& area) const;

@@ -5,6 +5,7 @@
 // with its targets in one byte copy; the copies share the group object's nodes
 // and blocks, and only the group object releases them.
 
+#include "engine/parameters/ModulationTargetIds.h"
 #include "engine/parameters/ModulationTargetNames.h"
 
 #include <cstdint>
@@ -114,8 +115,7 @@ public:
     // Ids whose entries choose one of 16 destinations with subIndex.
     static constexpr bool IsIndexedId(int32_t id)
     {
-        return (id >= 21 && id <= 23) || (id >= 26 && id <= 128) || (id >= 131 && id <= 162) || id == 170 ||
-               (id >= 173 && id <= 204);
+        return IsSlotTargetId(id);
     }
     // The destination number 16 x id + sub-slot of `id` with `subIndex`; -1
     // when that names no destination (id 0 or out of range, or an indexed id

@@ -4,6 +4,7 @@
 #include "formats/files/InstalledProducts.h"
 #include "formats/files/LibraryIdAliasTable.h"
 #include "formats/files/MonolithIndex.h"
+#include "formats/files/PermanentChanges.h"
 #include "gp/Registry.h"
 
 #include <algorithm>
@@ -129,7 +130,12 @@ void BLibraryInfo::Save(bool withFiles) const
     const uint32_t write = OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite | OV::GP::Registry::KeyCreate;
     const uint32_t firstRoot =
         libraryId_ == kLegacyLibraryId ? OV::GP::Registry::KeyCurrentUser : OV::GP::Registry::KeyLocalMachine;
+    bool firstPass = true;
     for (const uint32_t root : {firstRoot, uint32_t(OV::GP::Registry::KeyCurrentUser)}) {
+        // Where the first key refused the change, the user says whether it is
+        // kept at all.
+        if (!std::exchange(firstPass, false) && !ConfirmPermanentChanges())
+            return;
         OV::GP::Registry key;
         if (!key.open(std::string(kMakerKey) + name_, write | root))
             continue;

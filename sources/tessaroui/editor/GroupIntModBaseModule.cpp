@@ -7,7 +7,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/ListedParameterIds.h"
+#include "engine/parameters/ModulationTargetIds.h"
 #include "formats/patch/Preset.h"
 #include "tessaroui/editor/InstEdit.h"
 #include "tessaroui/dialogs/ModNameDialog.h"
@@ -122,7 +122,7 @@ std::string GroupIntModBaseModule::TargetEntryText(int32_t targetKind, int32_t s
     std::string text = modulationTargetText(targetKind, false);
     if (targetKind >= kFirstGroupEffectTargetKind && targetKind <= kLastGroupEffectTargetKind)
         text += " - Group FX Slot ID " + std::to_string(slotId);
-    else if (IsListedParameterId(targetKind))
+    else if (IsModulatorTargetId(targetKind))
         text += " - Mod Slot ID " + std::to_string(slotId);
     return text;
 }

@@ -11,7 +11,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/ListedParameterIds.h"
+#include "engine/parameters/ModulationTargetIds.h"
 #include "formats/files/BPath.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
@@ -85,11 +85,6 @@ bool isRoutedBlockActive(const BParModBase& block, bool external)
 }
 
 } // namespace
-
-bool GroupRouterModule::IsModulatorTarget(int32_t id)
-{
-    return IsListedParameterId(id);
-}
 
 int32_t GroupRouterModule::RoutingKey(const BParModBase* block, bool external)
 {

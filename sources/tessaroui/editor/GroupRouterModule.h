@@ -92,13 +92,6 @@ public:
     // that adds.
     static int32_t ShownTarget(const BModAssignment& assignment);
 
-    // The classes of target ids, tested in this order by the target menu.
-    static bool IsSendLevelTarget(int32_t id) { return id >= 103 && id <= 127; }
-    static bool IsEffectTarget(int32_t id) { return id >= 26 && id <= 128; }
-    static bool IsModulatorTarget(int32_t id);
-    static bool IsSourceTarget(int32_t id) { return (id >= 6 && id <= 18) || id == 166 || id == 167; }
-    static bool IsAmpTarget(int32_t id) { return id == 2 || id == 3; }
-
     // Whether the chain's first effect that takes a side chain (feedback
     // and bus compressors, transparent limiter, Torquon) has it switched on.
     static bool TakesSideChain(const BInsertBus& chain);

@@ -5,6 +5,7 @@
 #include "tessaroui/editor/GroupRouterModule.h"
 
 #include "engine/face/BEngineOperations.h"
+#include "engine/parameters/ModulationTargetIds.h"
 #include "engine/parameters/ModuleTypeNames.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
@@ -167,17 +168,17 @@ void GroupRouterModule::FillTargetMenu(OV::VUX::PopupMenu& menu)
     if (group == nullptr || assignment == nullptr) return;
     const int32_t target = assignment->targetKind;
     const int32_t object = static_cast<int8_t>(assignment->qualifier);
-    if (IsSendLevelTarget(target)) {
+    if (IsSendTargetId(target)) {
         addSendLevels(menu, *program);
-    } else if (IsEffectTarget(target)) {
+    } else if (IsEffectTargetId(target)) {
         addEffectTargets(menu, object >= 0 && object < BGroup::kInsertEffectSlots ? group->insertEffects[object] : nullptr);
-    } else if (IsModulatorTarget(target)) {
+    } else if (IsModulatorTargetId(target)) {
         addModulatorTargets(menu, object >= 0 && object < BGroup::kInternalModulators ? group->internalModulators[object]
                                                                                      : nullptr,
                             isExternal());
-    } else if (IsSourceTarget(target)) {
+    } else if (IsSourceTargetId(target)) {
         addSourceTargets(menu, group->sourceMode.sourceMode, isExternal());
-    } else if (IsAmpTarget(target)) {
+    } else if (IsAmpTargetId(target)) {
         addRouterTargets(menu, {{2, "volume"}, {3, "pan"}});
     }
 }

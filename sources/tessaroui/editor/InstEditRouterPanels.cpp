@@ -7,6 +7,7 @@
 #include "tessaroui/editor/InstEdit.h"
 
 #include "engine/face/BEngineOperations.h"
+#include "engine/parameters/ModulationTargetIds.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
@@ -32,16 +33,14 @@ struct RoutingCategory {
     const char* addTypeName;
 };
 
-bool isRoutedModulatorTarget(int32_t id) { return GroupRouterModule::IsModulatorTarget(id); }
-
 RoutingCategory categoryOf(int32_t category)
 {
     switch (category) {
-    case kSourceCategory: return {GroupRouterModule::IsSourceTarget, 110000, GroupRouterAddModuleSource::kTypeName};
-    case kEffectCategory: return {GroupRouterModule::IsEffectTarget, 100000, GroupRouterAddModuleFX::kTypeName};
-    case kAmpCategory: return {GroupRouterModule::IsAmpTarget, 120000, GroupRouterAddModuleAmp::kTypeName};
+    case kSourceCategory: return {IsSourceTargetId, 110000, GroupRouterAddModuleSource::kTypeName};
+    case kEffectCategory: return {IsEffectTargetId, 100000, GroupRouterAddModuleFX::kTypeName};
+    case kAmpCategory: return {IsAmpTargetId, 120000, GroupRouterAddModuleAmp::kTypeName};
     default:
-        return {isRoutedModulatorTarget, 30000 + 1000 * (category - kFirstModulatorCategory),
+        return {IsModulatorTargetId, 30000 + 1000 * (category - kFirstModulatorCategory),
                 GroupRouterAddModuleIntMod::kTypeName};
     }
 }

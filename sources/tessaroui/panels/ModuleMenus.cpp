@@ -8,7 +8,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/ListedParameterIds.h"
+#include "engine/parameters/ModulationTargetIds.h"
 
 #include "vux/core/src/menus/PopupMenu.h"
 
@@ -93,7 +93,7 @@ bool Module::CanModulateWithoutCycle(int32_t sourceSlot, int32_t targetSlot)
     if (target == nullptr) return true;
     for (int32_t i = 0; i < target->assignmentCount && i < BParModBase::kMaxAssignments; ++i) {
         const BModAssignment& assignment = target->assignments[i];
-        if (!IsListedParameterId(assignment.targetKind)) continue;
+        if (!IsModulatorTargetId(assignment.targetKind)) continue;
         // For a modulator's parameter the qualifier names the modulator's slot.
         const int32_t m = assignment.qualifier;
         if (m >= BGroup::kInternalModulators || cycleCheckMarks_[m] != 0) continue;

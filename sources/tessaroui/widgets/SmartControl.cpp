@@ -10,7 +10,7 @@
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/ListedParameterIds.h"
+#include "engine/parameters/ModulationTargetIds.h"
 
 #include "uia/BMessage.h"
 #include "uia/DragDropSupport.h"
@@ -42,10 +42,6 @@ public:
 private:
     BEngineOperations& engine_;
 };
-
-// Modulation targets 26 to 128 are the insert effects' parameters.
-constexpr int32_t kFirstEffectTarget = 26;
-constexpr int32_t kLastEffectTarget = 128;
 
 } // namespace
 
@@ -158,8 +154,7 @@ void SmartControl::ApplyModulationCommand(int32_t command, int32_t value)
     const int32_t instrument = owner->GetProgramIndex();
     const int32_t group = owner->GetGroupIndex();
     // Only an effect's or a modulator's parameter names a slot; a group's own parameter names none.
-    const bool slotTarget =
-        (targetId >= kFirstEffectTarget && targetId <= kLastEffectTarget) || IsListedParameterId(targetId);
+    const bool slotTarget = IsSlotTargetId(targetId);
     const int32_t slot = slotTarget ? owner->GetSlotIndex() : -1;
     const int32_t kind = (command & 0xFFFF0000) == 0 ? 2 : commandKind(command);
     const int32_t argument = commandArgument(command);
@@ -212,7 +207,7 @@ bool SmartControl::BuildAutomationMenu()
             owner->FillMidiLearnMenu(automationMenu, true);
         else
             owner->FillModulationSourceMenu(automationMenu, true,
-                                            IsListedParameterId(targetId) ? owner->GetSlotIndex() : -1);
+                                            IsModulatorTargetId(targetId) ? owner->GetSlotIndex() : -1);
     }
     if (automationMenu.itemCount() > 0) automationMenu.addSeparator();
     automationMenu.addItem(TranslateText("Learn MIDI CC# Automation"), kLearnAutomationCommand);

@@ -205,18 +205,6 @@ TEST(ProgressJob, StoresResultEngineErrorCodeOrFailure)
     EXPECT_EQ(activities, (std::vector<int32_t>{14, 9, 30}));
 }
 
-TEST(EngineGlobals, ReleasedOnceInRegistrationOrder)
-{
-    static std::vector<int32_t> order;
-    order.clear();
-    RegisterEngineGlobalRelease([] { order.push_back(1); });
-    RegisterEngineGlobalRelease(nullptr);
-    RegisterEngineGlobalRelease([] { order.push_back(2); });
-    ReleaseEngineGlobals();
-    ReleaseEngineGlobals(); // already released: nothing more
-    EXPECT_EQ(order, (std::vector<int32_t>{1, 2}));
-}
-
 TEST_F(EngineLifecycleTest, OneStreamingThreadServesAllEnginesAndEndsWithTheLast)
 {
     BStreamingThread& disk = BEngineRegistry::GetStreamingThread();

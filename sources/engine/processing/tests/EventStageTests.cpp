@@ -532,33 +532,50 @@ TEST_F(EventStageTest, ParameterEventsGoOutAsFourControllersOnConsecutiveFrames)
     EXPECT_EQ(sent, expected);
 }
 
-TEST_F(EventStageTest, EventsOfALockedSlotWaitUnagedUntilTheLockEnds)
+TEST_F(EventStageTest, EventsOfABusySlotWaitUnagedAndASlotLockDropsThem)
 {
     // Due 700 frames into the buffer: in the second sub-block of 512.
-    engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
-    engine_->FlushControllerChanges();
-    engine_->ProcessIncomingMidi(512);
-    // The record is queued; the slot locks before the stage reaches it.
+    const auto queueDelayedNote = [this](int32_t key) {
+        engine_->QueueMidiEvent(0x90, key, 100, 0, 0);
+        engine_->FlushControllerChanges();
+        engine_->ProcessIncomingMidi(512);
+        BEngineEvent* record = stage_->GetNoteRecords().Tail();
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->data1, key);
+        record->time = 700 * 1024;
+    };
+    // A loader at work on the slot: the record waits where it is.
+    ASSERT_NO_FATAL_FAILURE(queueDelayedNote(64));
     ASSERT_EQ(stage_->GetNoteRecords().GetCount(), 1);
-    stage_->GetNoteRecords().Head()->time = 700 * 1024;
-    engine_->GetProcessingLocks().LockProgram(0);
+    std::atomic<int32_t>& busy = engine_->GetRack()->GetSlot(0)->GetBusyCounter();
+    busy.store(1);
     for (int i = 0; i < 3; ++i)
         engine_->RunEventStage(512);
     EXPECT_TRUE(Voices().empty());
     ASSERT_EQ(stage_->GetNoteRecords().GetCount(), 1);
     EXPECT_EQ(stage_->GetNoteRecords().Head()->time, 700 * 1024);
-    // New notes for the locked slot are not queued at all.
+    // New notes for the busy slot are not queued at all.
     engine_->QueueMidiEvent(0x90, 40, 100, 0, 0);
     Block();
     EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 1);
-
-    engine_->GetProcessingLocks().UnlockProgram(0);
+    busy.store(0);
     engine_->RunEventStage(512);
     EXPECT_TRUE(Voices().empty());
     engine_->RunEventStage(512);
     ASSERT_EQ(Voices().size(), 1u);
     EXPECT_EQ(Voices()[0]->key, 64);
     EXPECT_EQ(Voices()[0]->startDelay, 188);
+
+    // The slot's lock ends its voices and drops what it had queued, so that
+    // nothing of it reaches what the slot holds afterwards.
+    ASSERT_NO_FATAL_FAILURE(queueDelayedNote(65));
+    engine_->GetProcessingLocks().LockProgram(0);
+    EXPECT_TRUE(Voices().empty());
+    EXPECT_EQ(stage_->GetNoteRecords().GetCount(), 0);
+    engine_->GetProcessingLocks().UnlockProgram(0);
+    for (int i = 0; i < 3; ++i)
+        engine_->RunEventStage(512);
+    EXPECT_TRUE(Voices().empty());
 }
 
 TEST_F(EventStageTest, ControllerValuesReachTheExternalModulationSources)

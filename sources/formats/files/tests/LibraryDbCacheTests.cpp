@@ -4,12 +4,15 @@
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/DatabaseFolders.h"
 #include "memory/BPoolString.h"
+#include "platform/ConsoleMessageBox.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -364,13 +367,37 @@ TEST(LibraryRecordSave, AChangedFolderReachesTheMachineKeyOrElseTheUsersKey)
         std::lock_guard lock(OV::GP::registryMutex());
         OV::GP::DETAIL::resetRegistryStores();
     }
+    // The user's key takes it only once the user confirms the change: a
+    // Cancel keeps it unsaved and asks again next time, an OK is not asked again.
+    std::vector<std::string> asked;
+    const char* answer = "Cancel";
+    platform::setConsoleMessageBoxAnswer([&](const platform::ConsoleMessageBoxRequest& request) {
+        asked.emplace_back(request.text);
+        for (const auto& button : request.buttons)
+            if (button.label == answer)
+                return button.code;
+        return request.buttons[request.defaultIndex].code;
+    });
+    testing::internal::CaptureStderr(); // the box prints itself
     BLibraryInfo flute(0x0433, "Flute", "Flute", false, 0);
     flute.SetContentFolder(env.Path("moved/Flute/", true));
     flute.SetFlags(BLibraryInfo::kContentFolderChanged);
     flute.SaveAll();
+    EXPECT_EQ(flute.GetFlags(), BLibraryInfo::kContentFolderChanged);
+    EXPECT_EQ(storedValue(OV::GP::Registry::KeyCurrentUser, "Flute", "ContentDir"), "(none)");
+    answer = "OK";
+    flute.SaveAll();
     EXPECT_EQ(flute.GetFlags(), 0u);
     EXPECT_EQ(storedValue(OV::GP::Registry::KeyCurrentUser, "Flute", "ContentDir"),
               (env.Root() / "moved/Flute").string() + "/");
+    flute.SetContentFolder(env.Path("moved/Flute2/", true));
+    flute.SetFlags(BLibraryInfo::kContentFolderChanged);
+    flute.SaveAll();
+    EXPECT_EQ(storedValue(OV::GP::Registry::KeyCurrentUser, "Flute", "ContentDir"),
+              (env.Root() / "moved/Flute2").string() + "/");
+    testing::internal::GetCapturedStderr();
+    platform::setConsoleMessageBoxAnswer({});
+    EXPECT_EQ(asked, std::vector<std::string>(2, "Please confirm the following dialog to make changes permanent"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BScrivoSchemas.h"
 #include "engine/editing/ZoneFromFile.h"
+#include "engine/editing/SampleExchange.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/parameters/EffectTypeMenuLists.h"
 #include "engine/parblocks/BParFX.h"
@@ -19,6 +20,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BMonolithWriter.h"
 #include "formats/files/UserFolders.h"
 #include "gp/MemoryStream.h"
 #include "formats/patch/HostStateIO.h"
@@ -186,6 +188,41 @@ TEST_F(InstrumentAssignment, AnUnchangedPushIsRebuiltWholeAndPlaysSampleForSampl
     }
     EXPECT_TRUE(readBack->equals(*sent)) << "read back as pushed";
 
+    const Signal after = Play();
+    ASSERT_NO_FATAL_FAILURE(sample_signals::ExpectSameBits(after, before, int32_t(before[0].size())));
+}
+
+// A zone whose sample lies inside a library's monolith travels to the tool
+// with the monolith marked in its file text; pushed back unchanged, the zone
+// plays the same item of the same monolith.
+TEST_F(InstrumentAssignment, AZoneOfAMonolithsSampleComesBackFromTheToolWithIt)
+{
+    {
+        BMonolithWriter writer;
+        auto* samples = writer.Root().AddFolder("Samples");
+        ASSERT_NE(samples, nullptr);
+        ASSERT_NE(samples->AddItem(BMonolith::kKindSample, "tief.wav", (folder_.path() / "grave.wav").string(),
+                                   BMonolith::kRecordWav),
+                  nullptr);
+        ASSERT_EQ(writer.Write((folder_.path() / "Lib.qzx").string(), nullptr, 0), BMonolithWriter::kOk);
+    }
+    BPath inner;
+    inner.AddElement("Samples", kPathFolder);
+    inner.AddElement("tief.wav", kPathFile);
+    BPath item;
+    ASSERT_TRUE(item.MakeMonolithPath(PathOf("Lib.qzx"), inner));
+    ASSERT_EQ(IO_ExchangeSample(*rack_, 0, 0, item, true), 0);
+    ASSERT_EQ(Program().GetZone(0)->GetSample()->path, item);
+    const Signal before = Play();
+    ASSERT_GT(sample_signals::RmsDb(before[0], 441, 8820), -40.0) << "the monolith's sample sounds";
+
+    const auto pushed = Read();
+    ASSERT_NE(pushed, nullptr);
+    const std::string text = ZoneOf(pushed, 0, 0)->getString("file")->value();
+    EXPECT_NE(text.find("<<<Lib.qzx>>>"), std::string::npos) << text;
+    EXPECT_EQ(AssignOnUiThread(*rack_, 0, *pushed), std::nullopt);
+    ASSERT_EQ(Program().GetZoneCount(), 3);
+    EXPECT_EQ(Program().GetZone(0)->GetSample()->path, item);
     const Signal after = Play();
     ASSERT_NO_FATAL_FAILURE(sample_signals::ExpectSameBits(after, before, int32_t(before[0].size())));
 }

@@ -9,6 +9,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/renderdata/BVoice.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
@@ -124,9 +125,42 @@ protected:
         return count;
     }
 
+    // The note records the event stage holds for each slot.
+    std::array<int32_t, kSlots> NoteRecordsPerSlot()
+    {
+        std::array<int32_t, kSlots> count{};
+        for (const BEngineEvent* record = engine_->GetEventStage().GetNoteRecords().Head(); record != nullptr;
+             record = record->next)
+            if (record->instrumentIndex >= 0 && record->instrumentIndex / kPerSlot < kSlots)
+                ++count[size_t(record->instrumentIndex / kPerSlot)];
+        return count;
+    }
+
     std::vector<std::vector<float>> host_;
     int32_t heldKey_ = -1;
 };
+
+// What a slot had queued goes with its voices when a load replaces its
+// instrument: the held note leaves no record there, so its release reaches
+// nothing of the new instrument; the other slots keep theirs.
+TEST_F(LoadWhilePlayingTest, ALoadDropsTheEventsTheSlotHadQueued)
+{
+    WriteFiles();
+    for (int32_t s = 0; s < 3; ++s)
+        ASSERT_EQ(Load(s * kPerSlot, "solo.qzi"), kLoadOk) << s;
+    HoldNotes(60);
+    const std::array<int32_t, kSlots> before = NoteRecordsPerSlot();
+    for (int32_t s = 0; s < 3; ++s)
+        ASSERT_GT(before[size_t(s)], 0) << s;
+    ASSERT_EQ(Load(1 * kPerSlot, "solo.qzi"), kLoadOk);
+    const std::array<int32_t, kSlots> after = NoteRecordsPerSlot();
+    EXPECT_EQ(after[1], 0);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[2], before[2]);
+    engine_->QueueMidiEvent(0x80, 60, 0, 0, 0);
+    Render(8);
+    EXPECT_EQ(VoicesPerSlot()[1], 0);
+}
 
 // Before anything a voice points to is removed, the voices of that slot (of
 // every slot for a multi) have ended; the other slots keep sounding, and the

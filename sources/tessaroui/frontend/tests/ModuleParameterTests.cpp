@@ -15,6 +15,9 @@
 #include "tessaroui/widgets/tests/WidgetTestParts.h"
 
 #include "engine/control/BEngineServices.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BProgram.h"
+#include "engine/processing/HostParameterHook.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "formats/patch/UndoState.h"
@@ -209,6 +212,45 @@ TEST_F(ModuleParameterTest, AFaderGestureWritesEachStepTellsTheTouchAndRecordsOn
         }
         panel.finals.clear();
     }
+}
+
+// With the engine's own services the fader's touches reach the parameter's
+// host automation: the host hears the gesture open, each value in the
+// assignment's range and the gesture close, and the assignment keeps the
+// last value.
+TEST_F(ModuleParameterTest, AFaderGestureOnAnAutomatedParameterIsReportedToTheHost)
+{
+    constexpr int32_t kHostNumber = 3;
+    constexpr int32_t kVolume = 411;
+    BEngineTestAccess::SetServices(*engine_, nullptr);
+    ASSERT_TRUE(engine_->AddAutomation(0, -1, -1, -1, kVolume, BAutomationObject::kKindHostAutomation, kHostNumber,
+                                       false));
+    struct Heard {
+        HostParameterEvent event;
+        int32_t parameter;
+        float value;
+    };
+    std::vector<Heard> heard;
+    engine_->SetHostParameterHook([&](HostParameterEvent event, int32_t parameter, float value, int32_t) {
+        heard.push_back({event, parameter, value});
+    });
+    ParameterPanelUnderTest& panel = makePanel(134);
+    auto* fader = place(panel, new AssembledFader<ComboFaderSubFormUni>(), 100);
+    ASSERT_EQ(fader->parameterId, kVolume);
+    mouse(20 + 40, 12, UIA::kButtonDown);
+    moveTo(20 + 70, 12);
+    mouse(20 + 70, 12, UIA::kButtonUp);
+    engine_->SetHostParameterHook({});
+
+    ASSERT_GE(heard.size(), 4u);
+    EXPECT_EQ(heard.front().event, HostParameterEvent::BeginEdit);
+    EXPECT_EQ(heard.back().event, HostParameterEvent::EndEdit);
+    for (const Heard& h : heard) EXPECT_EQ(h.parameter, kHostNumber);
+    EXPECT_FLOAT_EQ(heard[heard.size() - 2].value, 0.7f) << "the value the fader was let go at";
+    const BHeapArray<BAutomationObject>& records = program_->GetAutomation();
+    ASSERT_EQ(records.GetCount(), 1);
+    EXPECT_FLOAT_EQ(records[0].currentValue, 0.7f);
+    EXPECT_FLOAT_EQ(records[0].hostValue, 0.7f);
 }
 
 TEST_F(ModuleParameterTest, AKnobGestureWritesShowsTheEnginesTextAndRecordsItsUndoStepAtTheEnd)

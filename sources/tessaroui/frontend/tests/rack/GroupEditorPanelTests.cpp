@@ -6,6 +6,7 @@
 // and fields lets the group sound only while the pedal is down (heard
 // through the host's render entry).
 
+#include "engine/editing/GroupRemoval.h"
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "tessaroui/panels/GroupCommands.h"
@@ -102,6 +103,25 @@ protected:
         ASSERT_NE(edit, nullptr) << editId;
         ASSERT_NE(edit->subForm, nullptr);
         edit->subForm->valueEdit->setValue(VUX::AlphaNumericalValue::fromInt(value), true, 0, nullptr, true);
+        Tick();
+    }
+    // The editor's Edit menu opened by a press and group command `command` chosen.
+    void ChooseGroupCommand(int32_t command)
+    {
+        auto* menu = dynamic_cast<ButtonMenuControl2*>(Editor()->findControl(GroupEditorModule::kEditMenuId));
+        ASSERT_NE(menu, nullptr);
+        const UIA::Point at = CentreOf(*Editor(), *menu);
+        Mouse(at, UIA::kButtonDown);
+        EasyPopupMenuControl& popup = menu->getMenu();
+        ASSERT_TRUE(popup.isAttached());
+        int32_t index = -1;
+        for (int32_t i = 0; i < popup.entryCount({}); ++i)
+            if (popup.entryAt({i}) != nullptr &&
+                popup.entryAt({i})->getCommandId() == GroupEditorModule::kGroupCommandIdBase + command)
+                index = i;
+        ASSERT_GE(index, 0) << command;
+        popup.activateEntry({index});
+        Mouse(at, UIA::kButtonUp);
         Tick();
     }
     StartCritRouterForm* Row(int32_t row)
@@ -256,21 +276,7 @@ TEST_F(GroupEditorTest, EditAllGroupsAndTheEditMenusCommandsActOnTheGroups)
     // The menu lists the same commands as the edit view's group menu.
     auto* menu = dynamic_cast<ButtonMenuControl2*>(Editor()->findControl(GroupEditorModule::kEditMenuId));
     ASSERT_NE(menu, nullptr);
-    const auto chooseCommand = [&](int32_t command) {
-        const UIA::Point at = CentreOf(*Editor(), *menu);
-        Mouse(at, UIA::kButtonDown);
-        EasyPopupMenuControl& popup = menu->getMenu();
-        ASSERT_TRUE(popup.isAttached());
-        int32_t index = -1;
-        for (int32_t i = 0; i < popup.entryCount({}); ++i)
-            if (popup.entryAt({i}) != nullptr &&
-                popup.entryAt({i})->getCommandId() == GroupEditorModule::kGroupCommandIdBase + command)
-                index = i;
-        ASSERT_GE(index, 0) << command;
-        popup.activateEntry({index});
-        Mouse(at, UIA::kButtonUp);
-        Tick();
-    };
+    const auto chooseCommand = [&](int32_t command) { ChooseGroupCommand(command); };
     ASSERT_NO_FATAL_FAILURE(chooseCommand(kDuplicateSelectedGroups));
     EXPECT_EQ(Program().GetGroupCount(), 4);
     // The copy holds the edited groups (the duplicate is one) and the current.
@@ -299,6 +305,29 @@ TEST_F(GroupEditorTest, EditAllGroupsAndTheEditMenusCommandsActOnTheGroups)
     Mouse(inList, UIA::kButtonDown, UIA::kRightButton);
     Mouse(inList, UIA::kButtonUp, UIA::kRightButton);
     EXPECT_TRUE(menu->getMenu().isAttached());
+}
+
+// "Delete selected groups" asks first when a group holds zones; on OK the
+// group goes with every zone it held, and the zones of the others stay
+// with their groups, renumbered.
+TEST_F(GroupEditorTest, DeletingAGroupFromTheEditMenuTakesItsZonesWithIt)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(3));
+    for (const int32_t g : {1, 1, 2}) ASSERT_GE(Program().AddZone(g), 0);
+    ASSERT_EQ(Program().GetZoneCount(), 4);
+    ASSERT_NO_FATAL_FAILURE(OpenGroupEditor());
+    ASSERT_NO_FATAL_FAILURE(ClickGroup(1));
+    for (int32_t g = 0; g < 3; ++g) Program().GetGroup(g)->selectedForEdit = g == 1 ? 1 : 0;
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(ChooseGroupCommand(kDeleteSelectedGroups));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], kRemoveGroupsQuestion);
+    ASSERT_EQ(Program().GetGroupCount(), 2);
+    EXPECT_EQ(Program().GetGroup(1)->name, "Group 3");
+    ASSERT_EQ(Program().GetZoneCount(), 2);
+    EXPECT_EQ(Program().GetZone(0)->groupIndex, 0);
+    EXPECT_EQ(Program().GetZone(1)->groupIndex, 1);
+    EXPECT_EQ(List().GetRowCount(), 2) << "the list follows";
 }
 
 // Without a voice group both limits show "???" and the three menus "-";

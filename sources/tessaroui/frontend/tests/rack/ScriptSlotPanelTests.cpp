@@ -266,6 +266,35 @@ TEST_F(ScriptSlotPanelTest, ApplyChecksTheSourceFirstAnErrorChangesNothingAndMar
     EXPECT_NE(slots->GetScriptedPanel()->GetWidget(ScriptUIModule::kLabel, 0), nullptr);
 }
 
+// A knob the script gives a host automation id: applying a script that
+// gives it another id leaves the host the new one only, and emptying the
+// slot leaves the host none.
+TEST_F(ScriptSlotPanelTest, AnAppliedScriptLeavesTheHostOnlyTheAutomationItDeclares)
+{
+    const auto declaring = [](int32_t id) {
+        return "on init\ndeclare ui_knob $cut (0, 100, 1)\nset_control_par(get_ui_id($cut), "
+               "$CONTROL_PAR_AUTOMATION_ID, " + std::to_string(id) + ")\nend on\n";
+    };
+    const auto assigned = [this](int32_t index) {
+        OV::AB::ParameterInfo info;
+        engine->getParameterInfo(index, info);
+        return (info.flags & OV::AB::IInstrument::kParameterNotAssigned) == 0;
+    };
+    ASSERT_NO_FATAL_FAILURE(Compile(0, declaring(5)));
+    ASSERT_TRUE(assigned(5));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickEdit();
+    ASSERT_TRUE(EditorShown());
+    Type(declaring(7));
+    ClickApply();
+    ASSERT_EQ(Slot(0).compileError, "");
+    EXPECT_FALSE(assigned(5)) << "the id the old script declared";
+    EXPECT_TRUE(assigned(7));
+    Type("");
+    ClickApply();
+    EXPECT_FALSE(assigned(7));
+}
+
 TEST_F(ScriptSlotPanelTest, TheTitleNamesTheTabAndBypassStopsTheScript)
 {
     ASSERT_NO_FATAL_FAILURE(Compile(0, kLabelScript));
