@@ -3,7 +3,6 @@
 #include "JackClientInTurn.h"
 #include "platform/FileLock.h"
 
-#include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -116,12 +115,21 @@ void killServersNamed(const std::string& name)
 
 std::string placeStem() { return "/dev/shm/tessaro-jack-test-server-" + std::to_string(getuid()) + "-"; }
 
-// The holder's process and test, for a test that waits in vain to name them.
+std::string (*&placeLabel())()
+{
+    static std::string (*label)() = nullptr;
+    return label;
+}
+
+// The holder's process and what it runs, for a test that waits in vain to name them.
 void signPlace(int file)
 {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string holder = std::to_string(getpid()) + " " +
-                               (test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "") + "\n";
+    std::string running;
+    if (placeLabel() != nullptr)
+        running = placeLabel()();
+    else
+        std::getline(std::ifstream("/proc/self/comm"), running);
+    const std::string holder = std::to_string(getpid()) + " " + running + "\n";
     if (::ftruncate(file, 0) == 0)
         [[maybe_unused]] const ssize_t written = ::pwrite(file, holder.data(), holder.size(), 0);
 }
@@ -214,6 +222,8 @@ void JackTestServer::releaseShared()
 const std::string& JackTestServer::reason() { return jackStartFailure(); }
 
 bool JackTestServer::installed() { return !findOnPath("jackd").empty(); }
+
+void JackTestServer::setPlaceLabel(std::string (*label)()) { placeLabel() = label; }
 
 JackTestServer::JackTestServer()
 {

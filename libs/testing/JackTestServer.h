@@ -28,6 +28,8 @@ public:
     static const std::string& reason();
     // jackd is on the path.
     static bool installed();
+    // What a place's lock file names beside the process: the running test, say.
+    static void setPlaceLabel(std::string (*label)());
     // Stops the shared server and gives its place back (after each test).
     static void releaseShared();
 
