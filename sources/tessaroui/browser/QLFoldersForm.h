@@ -126,6 +126,7 @@ public:
     // first's left edge at the view's left when it lies left of it, else the
     // last's right edge (and the gap after it) at the view's right.
     void revealColumns(int32_t first, int32_t last);
+    static constexpr uint32_t kGlideMs = BRWS::ColumnScrollAnimation::kDurationMs;
     bool isScrolling() const { return scroll_.IsRunning(); }
     // The busy picture's frame while it shows.
     int32_t busyFrame() const { return busyFrames_.frameIndex(); }

@@ -22,7 +22,9 @@
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
+#include "testing/SteppedTimers.h"
 #include "testing/TempFolder.h"
+#include "uia/Application.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropData.h"
@@ -273,13 +275,6 @@ protected:
         testing_support::expectMatchesGoldenPicture(shown.data(), area.width(), area.height(),
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
                                                     "tessarorack_tests", 8, 200);
-    }
-    // The ticks of a sideways glide, to its end (it lasts half a second).
-    int32_t TicksToGlide()
-    {
-        int32_t ticks = 0;
-        for (; folders->isScrolling(); ++ticks) Tick();
-        return ticks;
     }
     OV::UIA::Event PanelDrag(OV::GP::Point inMulti)
     {
@@ -575,6 +570,8 @@ TEST_F(QuickLoadPanel, ColumnsPastThePanelsWidthScrollToKeepTheLastOpenedWhole)
     fs::create_directories(deep);
     fs::create_symlink(solo.ToFileSystemPath(), deep / "Solo.qzi");
     ASSERT_NO_FATAL_FAILURE(Start());
+    testing_support::SteppedClock clock;
+    OV::UIA::Application application{clock};
     ASSERT_EQ(Rows(0), (std::vector<std::string>{"Deep", "Pads", "Solo.qzi"}));
     const int32_t width = folders->getSize().width;
     EXPECT_FALSE(folders->isHorizontalShown());
@@ -582,12 +579,11 @@ TEST_F(QuickLoadPanel, ColumnsPastThePanelsWidthScrollToKeepTheLastOpenedWhole)
     EXPECT_EQ(Rows(6), std::vector<std::string>{"Solo.qzi"});
     EXPECT_EQ(folders->getScrollOffset().x, 0) << "no jump: the glide moves on the ticks";
     EXPECT_TRUE(folders->isScrolling());
+    clock.advanceMs(QL::QLFoldersForm::kGlideMs);
     Tick();
-    const int32_t first = folders->getScrollOffset().x;
-    EXPECT_GE(TicksToGlide(), 0);
+    EXPECT_FALSE(folders->isScrolling());
     const OV::GP::Rect last = folders->getColumn(6)->getRect();
     const int32_t offset = folders->getScrollOffset().x;
-    EXPECT_GE(first, offset) << "each step on the way";
     EXPECT_LT(offset, 0);
     EXPECT_LE(last.right + offset, width);
     EXPECT_GT(last.right + offset, width - 8) << "at the right edge";
@@ -600,6 +596,40 @@ TEST_F(QuickLoadPanel, ColumnsPastThePanelsWidthScrollToKeepTheLastOpenedWhole)
     EXPECT_EQ(folders->getScrollOffset().x, 0);
     EXPECT_FALSE(folders->isHorizontalShown());
     EXPECT_EQ(folders->getColumn(0)->getRect().height(), folders->getSize().height - folders->getColumn(0)->getRect().top);
+}
+
+// On the application's clock, stepped here: a folder opened in the fourth
+// column makes a fifth that does not fit, and the columns glide left eased
+// out, half the way after 50 ms (a fifth of the half second) and whole at
+// the right edge once it is over.
+TEST_F(QuickLoadPanel, ColumnsGlideToTheFolderOpenedOverHalfASecond)
+{
+    Stop();
+    fs::path deep = lists / "Instr" / "Deep";
+    for (const char* level : {"A", "B", "C", "D"}) deep /= level;
+    fs::create_directories(deep);
+    fs::create_symlink(solo.ToFileSystemPath(), deep / "Solo.qzi");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    testing_support::SteppedClock clock;
+    OV::UIA::Application application{clock};
+    for (int32_t column = 0; column < 3; ++column) ASSERT_NO_FATAL_FAILURE(Select(column, 0));
+    EXPECT_FALSE(folders->isScrolling()) << "four columns fit";
+    ASSERT_NO_FATAL_FAILURE(Select(3, 0));
+    ASSERT_EQ(folders->getColumnCount(), 5);
+    const int32_t width = folders->getView().width();
+    const int32_t target = width - (folders->getColumn(4)->getRect().right + folders->getColumn(0)->getRect().left);
+    ASSERT_LT(target, 0);
+    Tick();
+    EXPECT_EQ(folders->getScrollOffset().x, 0);
+    clock.advanceMs(50);
+    Tick();
+    EXPECT_EQ(folders->getScrollOffset().x, target / 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelMatchesGolden("quick-load-columns-gliding"));
+    clock.advanceMs(QL::QLFoldersForm::kGlideMs - 50);
+    Tick();
+    EXPECT_EQ(folders->getScrollOffset().x, target);
+    EXPECT_FALSE(folders->isScrolling());
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelMatchesGolden("quick-load-columns-glided"));
 }
 
 // A link dragged out of a column carries its file as the browser's lists do,
