@@ -759,10 +759,10 @@ bool QLFoldersForm::onControlEvent(int32_t controlId, int32_t code, void* data)
         if (info->code != OV::UIA::WindowEvent::kMouseButton || info->data == nullptr) return false;
         const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(info->data);
         const QL::Item* item = list->getRowItem(info->row);
-        if (item != nullptr && mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kDoubleClick)
-            loadItem(*item, -1);
-        if (item != nullptr)
-            revealColumns(std::max(column - 1, 0), std::min(item->isLeaf() ? column : column + 1, getColumnCount() - 1));
+        if (item == nullptr) return false;
+        // Before the load: a popup host may close over it.
+        revealColumns(std::max(column - 1, 0), std::min(item->isLeaf() ? column : column + 1, getColumnCount() - 1));
+        if (mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kDoubleClick) loadItem(*item, -1);
         return false;
     }
     case OV::VUX::ListNotice::kDragStart: return startDrag(column, info->row);
