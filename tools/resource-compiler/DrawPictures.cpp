@@ -690,6 +690,29 @@ PngImage drawQuickLoadIcons()
     return picture;
 }
 
+// Picture 220, the quick-load lists' busy picture: 8 frames of 24 × 24
+// stacked, each a ring of eight dots whose bright one stands a step further
+// clockwise than in the frame before. The busy label plays the frames
+// backwards, so the tail fades away clockwise of the bright dot.
+PngImage drawQuickLoadBusy()
+{
+    constexpr int kSize = 24;
+    constexpr int kFrames = 8;
+    constexpr uint32_t kShades[kFrames] = {0xFFE0E6EE, 0xFFA8B4C4, 0xFF7A8696, 0xFF5A6472,
+                                           0xFF4A525E, 0xFF4A525E, 0xFF4A525E, 0xFF4A525E};
+    PngImage picture = blankPicture(kSize, kSize * kFrames);
+    for (int frame = 0; frame < kFrames; ++frame)
+        for (int dot = 0; dot < kFrames; ++dot) {
+            const double angle = 2.0 * 3.14159265358979323846 * dot / kFrames;
+            const int cx = 12 + int(std::lround(8.0 * std::sin(angle)));
+            const int cy = frame * kSize + 12 - int(std::lround(8.0 * std::cos(angle)));
+            const uint32_t shade = kShades[(dot - frame + kFrames) % kFrames];
+            fill(picture, cx - 2, cy - 1, cx + 2, cy + 1, shade);
+            fill(picture, cx - 1, cy - 2, cx + 1, cy + 2, shade);
+        }
+    return picture;
+}
+
 // Pictures 127, 146 and 147, the info bar's icons, 32 pixels square: a group
 // (three stacked bars), a sample (a waveform) and nothing selected (an empty
 // frame). Its instrument icon is one of the instrument icons.
@@ -789,7 +812,8 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-146.png", drawInfoIcon(146)) &&
            testing_support::writePng(folder + "/PICTURE-147.png", drawInfoIcon(147)) &&
            writeInstrumentIcons(folder) && writeModulePreviews(folder) &&
-           testing_support::writePng(folder + "/PICTURE-219.png", drawQuickLoadIcons());
+           testing_support::writePng(folder + "/PICTURE-219.png", drawQuickLoadIcons()) &&
+           testing_support::writePng(folder + "/PICTURE-220.png", drawQuickLoadBusy());
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

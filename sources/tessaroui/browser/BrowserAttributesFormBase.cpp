@@ -7,10 +7,8 @@
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/TranslateText.h"
 
-#include "uia/Application.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
-#include "uia/MonotonicClock.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -18,22 +16,8 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/MenuHost.h"
 
-#include <cmath>
 
 namespace BRWS {
-
-namespace {
-
-// The application's clock where there is one: a test stepping it steps the animation too.
-int64_t nowMs()
-{
-    const OV::UIA::Application* application = OV::UIA::Application::instance();
-    const OV::UIA::MonotonicClock& clock =
-        application != nullptr ? application->clock() : OV::UIA::MonotonicClock::system();
-    return clock.now() / OV::UIA::MonotonicClock::kTicksPerMillisecond;
-}
-
-} // namespace
 
 BrowserAttributesFormBase::BrowserAttributesFormBase()
 {
@@ -165,7 +149,7 @@ void BrowserAttributesFormBase::setScrollPosition(OV::GP::Point offset, bool exa
 
 bool BrowserAttributesFormBase::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick && scrolling) stepScroll();
+    if (event == OV::VUX::ToolkitEvent::kTick) stepScroll();
     if (event == OV::UIA::DragEvent::kOver && record != nullptr) {
         const auto* drag = static_cast<const OV::UIA::Event*>(record);
         scrollForDragAt({drag->x, drag->y});
@@ -190,15 +174,6 @@ bool BrowserAttributesFormBase::onEvent(int32_t event, void* record, intptr_t ex
     return OV::VUX::ScrollableForm::onEvent(event, record, extra);
 }
 
-OV::GP::Point BrowserAttributesFormBase::ScrollAnimationPoint(OV::GP::Point from, OV::GP::Point to,
-                                                             int64_t elapsedMs, uint32_t durationMs)
-{
-    if (elapsedMs >= int64_t(durationMs) || durationMs == 0) return to;
-    const double done = 1.0 - std::exp2(-10.0 * double(std::max<int64_t>(elapsedMs, 0)) / double(durationMs));
-    if (done >= 0.99) return to;
-    return {from.x + int32_t(double(to.x - from.x) * done), from.y + int32_t(double(to.y - from.y) * done)};
-}
-
 void BrowserAttributesFormBase::ScrollToOrigin()
 {
     startScroll({0, 0});
@@ -220,18 +195,12 @@ void BrowserAttributesFormBase::RevealColumnAfter(const BrowserMultilistForm& co
 
 void BrowserAttributesFormBase::startScroll(OV::GP::Point to)
 {
-    const OV::GP::Point from = getScrollOffset();
-    scrolling.reset();
-    if (from == to) return;
-    scrolling.emplace(from, to, nowMs());
+    scrolling.Start(getScrollOffset(), to);
 }
 
 void BrowserAttributesFormBase::stepScroll()
 {
-    const OV::GP::Point at =
-        ScrollAnimationPoint(scrolling->from, scrolling->to, nowMs() - scrolling->start, kScrollDurationMs);
-    setScrollPosition(at, false);
-    if (at == scrolling->to) scrolling.reset();
+    if (const std::optional<OV::GP::Point> at = scrolling.Step()) setScrollPosition(*at, false);
 }
 
 void BrowserAttributesFormBase::scrollForDragAt(OV::GP::Point point)
@@ -249,7 +218,7 @@ void BrowserAttributesFormBase::scrollForDragAt(OV::GP::Point point)
         step = std::max(-kDragScrollStep, shown.right - offset.x - contentWidth);
     if (step == 0) return;
     // The user's hand wins over an animation under way.
-    scrolling.reset();
+    scrolling.Stop();
     setScrollPosition({offset.x + step, offset.y}, false);
 }
 

@@ -7,9 +7,9 @@
 // animated to bring a column into view or back to its start, and in steps
 // while something is dragged near its left or right edge. UI thread.
 
+#include "tessaroui/browser/ColumnScrollAnimation.h"
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 
-#include "gp/WorkUnderWay.h"
 #include "vux/core/src/forms/ScrollableForm.h"
 
 #include <cstdint>
@@ -32,7 +32,6 @@ public:
     static constexpr int32_t kFirstColumnControlId = 101;
     // Beyond the subclasses' entry ids.
     static constexpr int32_t kDeleteUserAttribute = 0x7F << 20;
-    static constexpr uint32_t kScrollDurationMs = 500;
     // A drag this near the view's left or right edge scrolls, this far per move.
     static constexpr int32_t kDragScrollZone = 16;
     static constexpr int32_t kDragScrollStep = 10;
@@ -72,10 +71,6 @@ public:
     // into view animated: right edges aligned when it reaches past the view,
     // else left edges.
     void RevealColumnAfter(const BrowserMultilistForm& column);
-    // Where the animation stands after a time: eased out, and on the target
-    // once the time is over or the rest is under a hundredth of the way.
-    static OV::GP::Point ScrollAnimationPoint(OV::GP::Point from, OV::GP::Point to, int64_t elapsedMs,
-                                              uint32_t durationMs);
 
 protected:
     void OpenMenu(BrowserMultilistForm* column, OV::GP::Point at);
@@ -103,16 +98,7 @@ protected:
     // What the user's attribute menu deletes: by id and name, which outlive any list.
     int32_t menuAttributeClass = 0;
     std::string menuAttribute;
-    // While the animation runs; the work it counts keeps a waiting test from
-    // taking the row before it stands still.
-    struct Scroll {
-        Scroll(OV::GP::Point from_, OV::GP::Point to_, int64_t startMs) : from(from_), to(to_), start(startMs) {}
-        OV::GP::Point from;
-        OV::GP::Point to;
-        int64_t start;
-        OV::GP::WorkUnderWay work;
-    };
-    std::optional<Scroll> scrolling;
+    ColumnScrollAnimation scrolling;
 };
 
 } // namespace BRWS

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace QL {
@@ -104,6 +105,11 @@ void QLFoldersForm::initialize()
     filler_ = findControl(kFillerId);
     placeholder_ = findControl(kPlaceholderId);
     if (filler_ != nullptr) filler_->setVisible(false);
+    busy_ = dynamic_cast<OV::VUX::LabelControl*>(findControl(kBusyId));
+    busyPanel_ = findControl(kBusyPanelId);
+    if (busy_ != nullptr) busy_->setVisible(false);
+    if (busyPanel_ != nullptr) busyPanel_->setVisible(false);
+    busyFrames_ = OV::VUX::LabelFrameAnimator(busy_);
     for (int32_t line = 0; line < kEmptyNoteLines; ++line) {
         emptyNote_[size_t(line)] = findControl(kFirstEmptyNoteId + line);
         if (emptyNote_[size_t(line)] != nullptr) emptyNote_[size_t(line)]->setVisible(false);
@@ -138,6 +144,7 @@ void QLFoldersForm::removeColumns()
 void QLFoldersForm::setTree(Tree* tree)
 {
     popup_.close();
+    scroll_.Stop();
     saveSelectionState();
     removeColumns();
     activeColumn_ = -1;
@@ -208,8 +215,7 @@ void QLFoldersForm::showFolderInColumn(int32_t column, Node* folder)
 }
 
 // The columns side by side from the template's place, as wide as the content
-// they make; when they do not fit, the view scrolls so that the last one
-// showing a folder is whole.
+// they make; the view keeps its offset as far as the content still reaches.
 void QLFoldersForm::layoutColumns()
 {
     const OV::UIA::Size size = getSize();
@@ -238,9 +244,54 @@ void QLFoldersForm::layoutColumns()
         filler_->setVisible(right < size.width && tree_ != nullptr);
         if (right < size.width) filler_->setRect({right, 0, size.width, height});
     }
-    setScrollPosition({std::min(0, size.width - extent), 0}, false);
+    setScrollPosition(getScrollOffset(), false);
+    placeBusy(shown);
     updateEmptyNote();
     invalidateAll();
+}
+
+void QLFoldersForm::placeBusy(int32_t shown)
+{
+    const bool busy = tree_ != nullptr && !tree_->isLoaded() && shown > 0;
+    if (busyPanel_ != nullptr && busyPanel_->isVisible() != busy) busyPanel_->setVisible(busy);
+    if (busy_ != nullptr && busy_->isVisible() != busy) busy_->setVisible(busy);
+    if (!busy) return;
+    const OV::GP::Rect column = columns_[static_cast<size_t>(shown - 1)]->getRect();
+    if (busyPanel_ != nullptr && busyPanel_->getRect() != column) busyPanel_->setRect(column);
+    if (busy_ != nullptr) {
+        const OV::GP::Rect own = busy_->getRect();
+        const int32_t left = column.left + (column.width() - own.width()) / 2;
+        const int32_t top = column.top + (column.height() - own.height()) / 2;
+        const OV::GP::Rect placed{left, top, left + own.width(), top + own.height()};
+        if (own != placed) busy_->setRect(placed);
+    }
+}
+
+void QLFoldersForm::stepBusy()
+{
+    // The list arrived: the layout takes the picture away.
+    if (busy_ != nullptr && busy_->isVisible() && tree_ != nullptr && tree_->isLoaded()) layoutColumns();
+    busyFrames_.step();
+}
+
+void QLFoldersForm::revealColumns(int32_t first, int32_t last)
+{
+    const QLFolderListControl* from = getColumn(first);
+    const QLFolderListControl* to = getColumn(last);
+    if (from == nullptr || to == nullptr) return;
+    const OV::GP::Rect& shown = getView();
+    const OV::GP::Point offset = getScrollOffset();
+    OV::GP::Point target = offset;
+    // In the view's coordinates.
+    const int32_t left = from->getRect().left + offset.x;
+    const int32_t right = to->getRect().right + columnOrigin_ + offset.x;
+    if (left < shown.left) target.x = shown.left - from->getRect().left;
+    else if (right > shown.right) target.x = shown.right - (to->getRect().right + columnOrigin_);
+    int32_t contentWidth = 0;
+    int32_t contentHeight = 0;
+    getContentSize(contentWidth, contentHeight);
+    target.x = std::clamp(target.x, std::min(0, shown.width() - contentWidth), 0);
+    scroll_.Start(offset, target);
 }
 
 void QLFoldersForm::updateEmptyNote()
@@ -289,6 +340,7 @@ void QLFoldersForm::openRow(int32_t column, int32_t row)
             addColumn(static_cast<Node*>(item));
     }
     layoutColumns();
+    revealColumns(std::max(column - 1, 0), std::min(item->isLeaf() ? column : column + 1, getColumnCount() - 1));
 }
 
 void QLFoldersForm::setColumnWidth(int32_t width)
@@ -594,8 +646,10 @@ bool QLFoldersForm::handleKey(int32_t key)
         if (column == 0) return false;
         list->clearSelection(true);
         clearColumnsFrom(column + 1);
+        layoutColumns();
         setControlFocus(getColumn(column - 1), true);
         activeColumn_ = column - 1;
+        revealColumns(column < 3 ? 0 : column - 2, column);
         return true;
     case kFoldersKeyRight: {
         const QL::Item* item = list->getRowItem(list->getSelectedRow());
@@ -643,7 +697,9 @@ void QLFoldersForm::openHoveredFolder()
 bool QLFoldersForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick) {
+        if (const std::optional<OV::GP::Point> at = scroll_.Step()) setScrollPosition(*at, false);
         if (hoverCountdown_ > 0 && --hoverCountdown_ == 0) openHoveredFolder();
+        stepBusy();
         // The list fills on its reading thread and by edits elsewhere.
         updateEmptyNote();
     }
@@ -702,8 +758,11 @@ bool QLFoldersForm::onControlEvent(int32_t controlId, int32_t code, void* data)
     case OV::VUX::ListNotice::kCellPressed: {
         if (info->code != OV::UIA::WindowEvent::kMouseButton || info->data == nullptr) return false;
         const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(info->data);
-        if (mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kDoubleClick)
-            if (const QL::Item* item = list->getRowItem(info->row)) loadItem(*item, -1);
+        const QL::Item* item = list->getRowItem(info->row);
+        if (item == nullptr) return false;
+        // Before the load: a popup host may close over it.
+        revealColumns(std::max(column - 1, 0), std::min(item->isLeaf() ? column : column + 1, getColumnCount() - 1));
+        if (mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kDoubleClick) loadItem(*item, -1);
         return false;
     }
     case OV::VUX::ListNotice::kDragStart: return startDrag(column, info->row);

@@ -6,16 +6,19 @@
 // into a slot, deletes, renames and adds folders; files dropped on a column
 // become links in its folder, and a drag resting on a folder row opens it.
 // Entries dragged onto another folder move there, or with Ctrl are copied.
-// Columns that do not fit scroll sideways under a scroll bar; the last one
-// showing a folder is kept in view.
+// Columns that do not fit scroll sideways under a scroll bar, gliding to keep
+// the column chosen and its neighbours in view. While the list is still
+// being read, a turning busy picture stands over the last column.
 // UI thread only.
 
 #include "formats/files/BPath.h"
+#include "tessaroui/browser/ColumnScrollAnimation.h"
 #include "tessaroui/browser/QuickLoadTree.h"
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 
 #include "vux/core/src/forms/ScrollableForm.h"
 #include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/LabelControl.h"
 
 #include <array>
 #include <cstdint>
@@ -43,8 +46,12 @@ public:
     static constexpr int32_t kTemplateId = 1;
     static constexpr int32_t kFillerId = 2;
     static constexpr int32_t kPlaceholderId = 3;
+    // The turning picture and the panel behind it over the last column while
+    // the list is read.
+    static constexpr int32_t kBusyId = 4;
+    static constexpr int32_t kBusyPanelId = 5;
     // The lines beside an empty list of the panel, how to fill it.
-    static constexpr int32_t kFirstEmptyNoteId = 4;
+    static constexpr int32_t kFirstEmptyNoteId = 7;
     static constexpr int32_t kEmptyNoteLines = 3;
     static constexpr int32_t kPopupId = 200;
     static constexpr int32_t kFirstColumnId = 1000;
@@ -115,6 +122,15 @@ public:
     // The payload of the last drag; null before the first.
     const std::shared_ptr<BrowserListDropData>& getDropData() const { return dropData_; }
 
+    // Glides sideways so that the columns from first to last show: the
+    // first's left edge at the view's left when it lies left of it, else the
+    // last's right edge (and the gap after it) at the view's right.
+    void revealColumns(int32_t first, int32_t last);
+    static constexpr uint32_t kGlideMs = BRWS::ColumnScrollAnimation::kDurationMs;
+    bool isScrolling() const { return scroll_.IsRunning(); }
+    // The busy picture's frame while it shows.
+    int32_t busyFrame() const { return busyFrames_.frameIndex(); }
+
     // Every column's width from now on.
     void setColumnWidth(int32_t width);
     // Selects the row after (direction > 0) or before the selected one of the
@@ -138,6 +154,11 @@ private:
     // Shown while the panel's loaded list holds nothing (not in a popup or
     // a script's file selector, which cannot add to it).
     void updateEmptyNote();
+    // Over the last column showing a folder while the list is not read yet.
+    void placeBusy(int32_t lastShown);
+    // A tick: once the list is read the last column is filled again, which
+    // hides the picture; while it shows it turns.
+    void stepBusy();
     void removeColumns();
     void clearColumnsFrom(int32_t column);
     Node* dropTarget(int32_t column, int32_t row);
@@ -160,6 +181,10 @@ private:
     OV::VUX::Control* filler_ = nullptr;
     OV::VUX::Control* placeholder_ = nullptr;
     std::array<OV::VUX::Control*, kEmptyNoteLines> emptyNote_{};
+    OV::VUX::LabelControl* busy_ = nullptr;
+    OV::VUX::Control* busyPanel_ = nullptr;
+    OV::VUX::LabelFrameAnimator busyFrames_{nullptr};
+    BRWS::ColumnScrollAnimation scroll_;
     EasyPopupMenuControl popup_;
     std::shared_ptr<BrowserListDropData> dropData_;
     int32_t activeColumn_ = -1;

@@ -1,14 +1,15 @@
-// The attribute row's sideways scroll animation: eased out from where it
+// The sideways glide of a row of columns (the database tab's attribute
+// columns, the quick-load panel's folders): eased out from where it
 // stood, whole pixels truncated toward zero, and on the target exactly once
 // the time is over (a late tick too) or under a hundredth of the way remains.
 
-#include "tessaroui/browser/BrowserAttributesFormBase.h"
+#include "tessaroui/browser/ColumnScrollAnimation.h"
 
 #include <gtest/gtest.h>
 
 namespace column_scroll_animation_test {
 
-using BRWS::BrowserAttributesFormBase;
+using BRWS::ColumnScrollAnimation;
 
 TEST(ColumnScrollAnimation, EasesOutTruncatesTowardZeroAndEndsOnTheTarget)
 {
@@ -34,8 +35,8 @@ TEST(ColumnScrollAnimation, EasesOutTruncatesTowardZeroAndEndsOnTheTarget)
         {{-40, 0}, {0, 0}, -5, {-40, 0}},
     };
     for (const auto& c : cases) {
-        const OV::GP::Point at = BrowserAttributesFormBase::ScrollAnimationPoint(
-            c.from, c.to, c.elapsedMs, BrowserAttributesFormBase::kScrollDurationMs);
+        const OV::GP::Point at = ColumnScrollAnimation::PointAt(c.from, c.to, c.elapsedMs,
+                                                                 ColumnScrollAnimation::kDurationMs);
         EXPECT_EQ(at.x, c.expected.x) << c.elapsedMs << " ms";
         EXPECT_EQ(at.y, c.expected.y) << c.elapsedMs << " ms";
     }

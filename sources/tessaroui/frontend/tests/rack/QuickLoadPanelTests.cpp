@@ -20,7 +20,11 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
+#include "testing/SteppedTimers.h"
 #include "testing/TempFolder.h"
+#include "uia/Application.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropData.h"
@@ -250,6 +254,28 @@ protected:
     }
     void FinishDrag(uint32_t effect) { folders->onEvent(OV::UIA::DragEvent::kFinished, &effect, 0); }
     void Tick() { folders->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); }
+    // The panel as the rack paints it; its texts come from the font rasteriser.
+    void ExpectPanelMatchesGolden(const std::string& name)
+    {
+        OV::GP::Point origin{0, 0};
+        panel->formPointToWindow(origin);
+        OV::GP::Point rackOrigin{0, 0};
+        rack->formPointToWindow(rackOrigin);
+        const OV::GP::Rect area{origin.x - rackOrigin.x, origin.y - rackOrigin.y,
+                                origin.x - rackOrigin.x + panel->getSize().width,
+                                origin.y - rackOrigin.y + panel->getSize().height};
+        OV::UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(rack->getSize().width, rack->getSize().height, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(area));
+        std::vector<uint32_t> shown;
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            shown.insert(shown.end(), canvas.pixels() + size_t(y) * size_t(canvas.width()) + size_t(area.left),
+                         canvas.pixels() + size_t(y) * size_t(canvas.width()) + size_t(area.right));
+        testing_support::expectMatchesGoldenPicture(shown.data(), area.width(), area.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 200);
+    }
     OV::UIA::Event PanelDrag(OV::GP::Point inMulti)
     {
         OV::UIA::InternalClipBoardFormat internal;
@@ -533,9 +559,9 @@ TEST_F(QuickLoadPanel, ATypedLetterOrDigitSelectsTheFirstRowFromItOn)
     }
 }
 
-// Columns past the panel's width scroll under a bar, the last folder opened
-// whole at the right edge; a folder chosen in the first column again
-// scrolls back, and the bar goes.
+// Columns past the panel's width scroll under a bar, gliding on the ticks
+// until the last folder opened is whole at the right edge; a folder chosen in
+// the first column again scrolls back, and the bar goes.
 TEST_F(QuickLoadPanel, ColumnsPastThePanelsWidthScrollToKeepTheLastOpenedWhole)
 {
     Stop();
@@ -544,11 +570,18 @@ TEST_F(QuickLoadPanel, ColumnsPastThePanelsWidthScrollToKeepTheLastOpenedWhole)
     fs::create_directories(deep);
     fs::create_symlink(solo.ToFileSystemPath(), deep / "Solo.qzi");
     ASSERT_NO_FATAL_FAILURE(Start());
+    testing_support::SteppedClock clock;
+    OV::UIA::Application application{clock};
     ASSERT_EQ(Rows(0), (std::vector<std::string>{"Deep", "Pads", "Solo.qzi"}));
     const int32_t width = folders->getSize().width;
     EXPECT_FALSE(folders->isHorizontalShown());
     for (int32_t column = 0; column < 6; ++column) ASSERT_NO_FATAL_FAILURE(Select(column, 0));
     EXPECT_EQ(Rows(6), std::vector<std::string>{"Solo.qzi"});
+    EXPECT_EQ(folders->getScrollOffset().x, 0) << "no jump: the glide moves on the ticks";
+    EXPECT_TRUE(folders->isScrolling());
+    clock.advanceMs(QL::QLFoldersForm::kGlideMs);
+    Tick();
+    EXPECT_FALSE(folders->isScrolling());
     const OV::GP::Rect last = folders->getColumn(6)->getRect();
     const int32_t offset = folders->getScrollOffset().x;
     EXPECT_LT(offset, 0);
@@ -563,6 +596,40 @@ TEST_F(QuickLoadPanel, ColumnsPastThePanelsWidthScrollToKeepTheLastOpenedWhole)
     EXPECT_EQ(folders->getScrollOffset().x, 0);
     EXPECT_FALSE(folders->isHorizontalShown());
     EXPECT_EQ(folders->getColumn(0)->getRect().height(), folders->getSize().height - folders->getColumn(0)->getRect().top);
+}
+
+// On the application's clock, stepped here: a folder opened in the fourth
+// column makes a fifth that does not fit, and the columns glide left eased
+// out, half the way after 50 ms (a fifth of the half second) and whole at
+// the right edge once it is over.
+TEST_F(QuickLoadPanel, ColumnsGlideToTheFolderOpenedOverHalfASecond)
+{
+    Stop();
+    fs::path deep = lists / "Instr" / "Deep";
+    for (const char* level : {"A", "B", "C", "D"}) deep /= level;
+    fs::create_directories(deep);
+    fs::create_symlink(solo.ToFileSystemPath(), deep / "Solo.qzi");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    testing_support::SteppedClock clock;
+    OV::UIA::Application application{clock};
+    for (int32_t column = 0; column < 3; ++column) ASSERT_NO_FATAL_FAILURE(Select(column, 0));
+    EXPECT_FALSE(folders->isScrolling()) << "four columns fit";
+    ASSERT_NO_FATAL_FAILURE(Select(3, 0));
+    ASSERT_EQ(folders->getColumnCount(), 5);
+    const int32_t width = folders->getView().width();
+    const int32_t target = width - (folders->getColumn(4)->getRect().right + folders->getColumn(0)->getRect().left);
+    ASSERT_LT(target, 0);
+    Tick();
+    EXPECT_EQ(folders->getScrollOffset().x, 0);
+    clock.advanceMs(50);
+    Tick();
+    EXPECT_EQ(folders->getScrollOffset().x, target / 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelMatchesGolden("quick-load-columns-gliding"));
+    clock.advanceMs(QL::QLFoldersForm::kGlideMs - 50);
+    Tick();
+    EXPECT_EQ(folders->getScrollOffset().x, target);
+    EXPECT_FALSE(folders->isScrolling());
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelMatchesGolden("quick-load-columns-glided"));
 }
 
 // A link dragged out of a column carries its file as the browser's lists do,
@@ -858,6 +925,28 @@ TEST_F(QuickLoadPanel, TheListsAreReadOffTheUiThreadAndShownOnceItTakesThem)
     const OV::VUX::Control* loading = panel->findControl(QuickLoadModule::kLoadingId);
     ASSERT_NE(loading, nullptr);
     EXPECT_TRUE(loading->isVisible());
+    // Over the first column the busy picture turns backwards, a frame every
+    // second tick, on its panel.
+    const auto* busy = dynamic_cast<const OV::VUX::LabelControl*>(folders->findControl(QL::QLFoldersForm::kBusyId));
+    const OV::VUX::Control* busyPanel = folders->findControl(QL::QLFoldersForm::kBusyPanelId);
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NE(busyPanel, nullptr);
+    ASSERT_NE(busy->getPicture(), nullptr);
+    const auto frames = static_cast<int32_t>(busy->getPicture()->effectiveFrameCount());
+    EXPECT_GT(frames, 2);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_TRUE(busyPanel->isVisible());
+    const OV::GP::Rect column = folders->getColumn(0)->getRect();
+    EXPECT_EQ(busyPanel->getRect(), column);
+    EXPECT_EQ(busy->getRect().left, column.left + (column.width() - busy->getRect().width()) / 2);
+    EXPECT_EQ(busy->getRect().top, column.top + (column.height() - busy->getRect().height()) / 2);
+    std::vector<int32_t> turned;
+    for (int32_t tick = 0; tick < 4; ++tick) {
+        Tick();
+        turned.push_back(busy->getFrame());
+    }
+    EXPECT_EQ(turned, (std::vector<int32_t>{frames - 1, frames - 1, frames - 2, frames - 2}));
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelMatchesGolden("quick-load-panel-reading"));
     for (int32_t kind = 0; kind < 3; ++kind) EXPECT_FALSE(QL::getQuickLoadTree(kind)->isLoaded()) << kind;
     EXPECT_EQ(Rows(0), std::vector<std::string>{});
     ASSERT_TRUE(RightClick(0, -1));
@@ -887,6 +976,10 @@ TEST_F(QuickLoadPanel, TheListsAreReadOffTheUiThreadAndShownOnceItTakesThem)
     EXPECT_EQ(order, (std::vector<int32_t>{QL::Tree::kMultis, QL::Tree::kBanks, QL::Tree::kInstruments}));
     for (int32_t kind = 0; kind < 3; ++kind) EXPECT_TRUE(QL::getQuickLoadTree(kind)->isLoaded()) << kind;
     EXPECT_FALSE(loading->isVisible());
+    Tick();
+    EXPECT_FALSE(busy->isVisible()) << "gone on the tick after the list came";
+    EXPECT_FALSE(busyPanel->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelMatchesGolden("quick-load-panel-read"));
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Solo.qzi"}));
     EXPECT_EQ(firstHeaderEntry(), "Pads");
     ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kMultisTabId));
