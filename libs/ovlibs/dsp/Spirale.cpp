@@ -684,11 +684,20 @@ void Spirale::renderSample(double x[2], double lfo[2])
     }
 }
 
+float Spirale::displayHertz(int32_t index, float value, bool ultra)
+{
+    const double* range = ultra ? kUltra : kClassic;
+    const std::size_t low = index == Frequency ? 0 : index == Rate ? 4 : 6;
+    if (low > 4)
+        return 0.0f;
+    const double x = std::isfinite(value) ? value : 0.0;
+    return noteToHz(static_cast<float>(range[low] + (range[low + 1] - range[low]) * x));
+}
+
 std::string Spirale::parameterText(int32_t index, float input) const
 {
     const float value = std::isfinite(input) ? input : 0.0f;
     const bool ultra = rowValue(Mode) >= 0.5f;
-    const double* range = ultra ? kUltra : kClassic;
     switch (index) {
     case Mode: return value < 0.5f ? "Classic" : "Ultra";
     case Stages: return fmt::format("{}", static_cast<int32_t>(quantise(kStagesSlot, std::clamp(value, 0.0f, 1.0f))));
@@ -696,9 +705,8 @@ std::string Spirale::parameterText(int32_t index, float input) const
     case Sync: return formatOnOff(value);
     case Feedback: return formatPercent(kMaxFeedback * value);
     case Frequency:
-        return formatFrequency(noteToHz(static_cast<float>(range[0] + (range[1] - range[0]) * value)));
+    case Rate: return formatFrequency(displayHertz(index, value, ultra));
     case StereoPhase: return formatPercent((0.5f * value - 0.25f) * 4.0f);
-    case Rate: return formatFrequency(noteToHz(static_cast<float>(range[4] + (range[5] - range[4]) * value)));
     case SyncNumerator:
         return fmt::format("{}", static_cast<int32_t>(quantise(kNumeratorSlot, std::clamp(value, 0.0f, 1.0f))));
     case SyncDenominator:

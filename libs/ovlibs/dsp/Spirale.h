@@ -88,6 +88,9 @@ public:
     void setSongPosition(double quarterNotes, bool playing) override;
     void copyStateFrom(const OV::FXPLUGIN::IDSPCore4Tessaro& other) override;
     std::string parameterText(int32_t index, float value) const override;
+    // The hertz that a Frequency or Rate value stands for in the Classic or
+    // the Ultra range (the texts show it; other rows give 0).
+    static float displayHertz(int32_t index, float value, bool ultra);
 
     void setDefaults() override {}
     void processInternal(const float* const* inputs, float* const* outputs, int32_t frames) override;

@@ -94,11 +94,6 @@ float BEngineServices::GetFilterCutoffDisplay(int32_t, float stored) const
     return FilterPlainFromNormalized(0, stored);
 }
 
-float BEngineServices::GetSpiraleDisplayHertz(int32_t, float stored) const
-{
-    return stored;
-}
-
 bool BEngineServices::ParseRunningFilterCutoff(int32_t, int32_t, int32_t, int32_t, const char*, float&)
 {
     return false;

@@ -84,9 +84,6 @@ public:
     // The frequency in hertz that a filter of the sub-type shows for a stored
     // cutoff (sub-types 22 to 78 with their own display conversions).
     virtual float GetFilterCutoffDisplay(int32_t subType, float stored) const;
-    // The rate (id 234) or centre frequency (id 235) in hertz that a Spirale
-    // block shows for its stored values.
-    virtual float GetSpiraleDisplayHertz(int32_t id, float stored) const;
     // The running filter's reading of a typed cutoff: true with the stored
     // value when a filter with a cutoff runs there.
     virtual bool ParseRunningFilterCutoff(int32_t programIndex, int32_t groupIndex, int32_t chainSelector,

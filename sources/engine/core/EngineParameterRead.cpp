@@ -509,8 +509,8 @@ void ParameterReader::ReadContinuous(const BParameterTarget& t, const BParameter
             break;
         case 234:
         case 235:
-            if (!(field.noteValue != nullptr && field.noteValue->synced))
-                x = services.GetSpiraleDisplayHertz(id_, x);
+            if (fx != nullptr && !(field.noteValue != nullptr && field.noteValue->synced))
+                x = fx->spirale.DisplayHertz(id_, x);
             break;
         case 469: {
             const BModAssignment* entry = LocateModAssignment(t, 469, false, nullptr);

@@ -5,6 +5,8 @@
 #include "engine/parblocks/BParFXStream.h"
 #include "engine/parblocks/SurroundLayouts.h"
 
+#include "dsp/Spirale.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -234,6 +236,13 @@ void BParFXSpirale::UpdateNotchCount()
 void BParFXSpirale::OnAfterRead(uint16_t, PatchStreamContext*)
 {
     UpdateNotchCount();
+}
+
+float BParFXSpirale::DisplayHertz(int32_t id, float stored) const
+{
+    using Core = ov::fxweave::dsp::Spirale;
+    const int32_t row = id == ParameterId::spirale_center ? Core::Frequency : Core::Rate;
+    return Core::displayHertz(row, stored, option616);
 }
 
 // ---------------------------------------------------------------------------

@@ -366,6 +366,10 @@ public:
     // Clamps Notches to 0..1 and derives the notch count 2..12 from it.
     void UpdateNotchCount();
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
+    // The free rate (id 234) or centre frequency (id 235) in hertz that a
+    // stored value gives in the block's range, as the phaser runs it; what
+    // the knobs show in place of the stored position.
+    float DisplayHertz(int32_t id, float stored) const;
 
     float values[kValueCount] = {};
     bool option616 = false;  // also widens the text ranges of Rate and Center

@@ -3,7 +3,8 @@
 // previous and next buttons step through the folder's sample files in
 // sorted order with wrap-around; the early and late pages rebind the size
 // and filter knobs; the resampling and latency menus read in the engine's
-// rate and write their parameters; the wet fader dragged is heard; the
+// rate and write their parameters; the wet fader dragged is heard, and
+// pulled under a held note it glides without a click; the
 // waveform pane shows the impulse under its envelope, a handle dragged is
 // heard and undone, and the status lamp follows the impulse.
 
@@ -384,6 +385,52 @@ TEST_F(ConvolutionPanelTest, TheWetFaderIsHeard)
     panel = dynamic_cast<IRCModule*>(edit->GetInsertEffectPanel());
     ASSERT_NE(panel, nullptr);
     ASSERT_NO_FATAL_FAILURE(ExpectPanelPicture(*panel, "convolution-panel"));
+}
+
+// The wet fader pulled to its end under a held note glides the wet level
+// down rather than cutting it: no frame of the render steps further than the
+// held tone moves from frame to frame, a block after the pull the level is
+// nearly whole, and 3000 frames on it is gone.
+TEST_F(ConvolutionPanelTest, TheWetFaderPulledUnderAHeldNoteGlidesWithoutAClick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IRCModule* panel = PutConvolution();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(DropFiles(*panel, {WriteFile("spike.wav", SpikeWavBytes(44100, 16, 1, 4410))}));
+    ComboFader* dry = Fader(*panel, SendEffectModule::kDryFaderId);
+    ComboFader* wet = Fader(*panel, SendEffectModule::kWetFaderId);
+    ASSERT_NE(dry, nullptr);
+    ASSERT_NE(wet, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DragToLeftEnd(*dry));
+    constexpr uint32_t kLength = 77;
+    std::vector<float> left;
+    const auto renderTo = [&](size_t frames) {
+        while (left.size() < frames) {
+            ASSERT_TRUE(host->renderBuffer(kLength));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + kLength);
+        }
+    };
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    ASSERT_NO_FATAL_FAILURE(renderTo(6000));
+    const size_t pulled = left.size();
+    ASSERT_NO_FATAL_FAILURE(DragToLeftEnd(*wet));
+    ASSERT_NO_FATAL_FAILURE(renderTo(pulled + 6000));
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    const auto largestStep = [&](size_t from, size_t to) {
+        float m = 0.0f;
+        for (size_t n = from + 1; n < to; ++n) m = std::max(m, std::fabs(left[n] - left[n - 1]));
+        return m;
+    };
+    const auto rmsDb = [&](size_t from, size_t to) {
+        return RmsDb(std::vector<float>(left.begin() + std::ptrdiff_t(from), left.begin() + std::ptrdiff_t(to)));
+    };
+    const float steady = largestStep(2000, pulled);
+    ASSERT_GT(steady, 0.0f) << "the impulse's copy of the tone";
+    EXPECT_LE(largestStep(pulled - 1, left.size()), steady);
+    const double before = rmsDb(pulled - 2000, pulled);
+    EXPECT_GT(rmsDb(pulled, pulled + 32), before - 3.0) << "no cut";
+    EXPECT_LT(rmsDb(pulled + 3000, pulled + 6000), before - 60.0) << "the level glided away";
 }
 
 // The pane shows the dropped impulse as the engine built it; '+' and '-'

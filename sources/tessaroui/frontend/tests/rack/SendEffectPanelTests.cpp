@@ -369,8 +369,10 @@ TEST_F(SendEffectPanelTest, TheZephlansModeShowsItsOffsetOrScanControls)
 }
 
 // The Quorin reverb's type menu offers Room and Hall and writes 642; the
-// Spirale's Ultra switch, clicked, re-reads its rate and center knobs at
-// once (Ultra widens their text ranges).
+// Spirale's center and free rate knobs show the hertz the phaser runs at
+// (at their middles notes 75 and -50: 622 Hz and 0.46 Hz), and the Ultra
+// switch, clicked, re-reads both knobs at once: Ultra widens their ranges,
+// the center's middle is now note 80 (831 Hz).
 TEST_F(SendEffectPanelTest, TheQuorinTypeAndTheSpiralesUltraSwitch)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -388,6 +390,8 @@ TEST_F(SendEffectPanelTest, TheQuorinTypeAndTheSpiralesUltraSwitch)
 
     panel = PutInsertEffect(29);
     ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Knob(*panel, 1).GetValueText(), "622.3");
+    EXPECT_EQ(Knob(*panel, 7).GetValueText(), " 0.46") << "the free rate at its middle, note -50";
     // Texts the panel did not write: the switch's re-read replaces them.
     Knob(*panel, 7).SetValueText("stale");
     Knob(*panel, 1).SetValueText("stale");
@@ -396,6 +400,7 @@ TEST_F(SendEffectPanelTest, TheQuorinTypeAndTheSpiralesUltraSwitch)
     ASSERT_TRUE(Program().GetMainBus().effects[0]->spirale.option616);
     EXPECT_EQ(Knob(*panel, 7).GetValueText(), panel->ReadParameterText(234));
     EXPECT_EQ(Knob(*panel, 1).GetValueText(), panel->ReadParameterText(235));
+    EXPECT_EQ(Knob(*panel, 1).GetValueText(), "830.6");
 }
 
 // A panel whose slot was emptied under it keeps its controls and reads
