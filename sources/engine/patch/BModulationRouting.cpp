@@ -15,6 +15,25 @@ bool IsRoutedKind(int32_t kind)
            kind == BParExternalMod::kController;
 }
 
+// A copy of the ordered `routes` (the audio thread keeps reading the list
+// itself) in which `from` has become `to`: the entry takes the new key and
+// the entries between its old and its new place shift by one, so the copy
+// stays in order. `from` is in the list and `to` is not.
+std::vector<BModulationRouting::Route> MovedRoute(const std::vector<BModulationRouting::Route>& routes,
+                                                  const BModulationRouting::Route& from,
+                                                  const BModulationRouting::Route& to)
+{
+    std::vector<BModulationRouting::Route> fresh(routes);
+    const auto oldAt = std::lower_bound(fresh.begin(), fresh.end(), from, BModulationRouting::Before);
+    const auto newAt = std::lower_bound(fresh.begin(), fresh.end(), to, BModulationRouting::Before);
+    *oldAt = to;
+    if (newAt > oldAt)
+        std::rotate(oldAt, oldAt + 1, newAt);
+    else
+        std::rotate(newAt, oldAt, oldAt + 1);
+    return fresh;
+}
+
 } // namespace
 
 bool BModulationRouting::Before(const Route& a, const Route& b)
@@ -110,6 +129,12 @@ bool BModulationRouting::RefreshGroup(const BGroup& group, int32_t groupIndex, B
             added.push_back(route);
     if (stale.size() + added.size() == 0)
         return false;
+    if (stale.size() == 1 && added.size() == 1 && stale.front().slot == added.front().slot) {
+        // One modulator turned to another source: its route moves in place.
+        std::vector<Route> fresh = MovedRoute(routes_, stale.front(), added.front());
+        Exchange(fresh, queue);
+        return true;
+    }
     if (stale.size() + added.size() == 1) {
         const Route& route = stale.empty() ? added.front() : stale.front();
         return stale.empty() ? Add(route.type, route.key, route.group, route.slot, queue)

@@ -628,13 +628,6 @@ uint16_t HeaderKindOf(int32_t kind)
     }
 }
 
-bool HasUnresolvedEntry(const MissingFileTable& table)
-{
-    return std::any_of(table.begin(), table.end(), [](const auto& item) {
-        return item.second.resolvedPath.IsEmpty() && item.second.state != PathMapEntry::kStateIgnored;
-    });
-}
-
 std::vector<BPath>& SamplesNotFound()
 {
     // Each loading thread's own, as the table below.
@@ -942,7 +935,7 @@ int32_t RunLegacyRoad(LoadState& state, const LoadSource& source, LegacyPatchLoa
             preScanFailed = true;
             return scanStatus != 0 ? scanStatus : 11;
         }
-        if (HasUnresolvedEntry(shared)) {
+        if (shared.HasUnresolved()) {
             const BPath folder = state.searchFolder != nullptr ? *state.searchFolder : path.GetFolder();
             if (g_resolver == nullptr || !g_resolver->MayShowDialog() ||
                 !g_resolver->ShowMissingFileDialog(folder, shared)) {
@@ -1287,7 +1280,7 @@ int32_t ReadHostContainer(BEngine* engine, int32_t kind, SER::BinPatchData& read
             ClearContainer(state.rack->GetSlot(s));
     }
     if (filesMissing != nullptr)
-        *filesMissing = HasUnresolvedEntry(shared);
+        *filesMissing = shared.HasUnresolved();
     FaceOf(engine)->FinishLoad(-1, false, -1, true);
     RestartUndoHistories(engine, kKindMulti, -1, -1);
     return 0;

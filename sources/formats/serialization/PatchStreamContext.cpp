@@ -8,6 +8,7 @@
 #include "gp/IStorage.h"
 #include "gp/Stream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -109,6 +110,13 @@ const PathMap::value_type* PathMap::Find(const BPath& key) const
 {
     const auto entry = find(key);
     return entry != end() ? &*entry : nullptr;
+}
+
+bool PathMap::HasUnresolved() const
+{
+    return std::any_of(begin(), end(), [](const value_type& item) {
+        return item.second.resolvedPath.IsEmpty() && item.second.state != PathMapEntry::kStateIgnored;
+    });
 }
 
 PatchStreamContext::PatchStreamContext()
@@ -621,9 +629,7 @@ void PatchStreamContext::ApplyFileResolutions(MissingFileTable& table)
 bool PatchStreamContext::ResolveMissingFiles(MissingFileTable& table, MissingFileResolver* resolver)
 {
     CollectMissingFiles(table);
-    for (const auto& [path, entry] : table) {
-        if (!entry.resolvedPath.IsEmpty() || entry.state == PathMapEntry::kStateIgnored)
-            continue;
+    if (table.HasUnresolved()) {
         if (resolver == nullptr || !resolver->MayShowDialog()) {
             if (resolver != nullptr)
                 resolver->SetLoadCancelled();
@@ -632,7 +638,6 @@ bool PatchStreamContext::ResolveMissingFiles(MissingFileTable& table, MissingFil
         // A cancelled dialog ends the load; nothing half-chosen is applied.
         if (!resolver->ShowMissingFileDialog(patchFolder_, table))
             return false;
-        break;
     }
     if (!table.empty())
         ApplyFileResolutions(table);

@@ -72,6 +72,8 @@ public:
     // without, even where both name the same file.
     value_type* Find(const BPath& key);
     const value_type* Find(const BPath& key) const;
+    // Whether a path is still neither found nor ignored by the user.
+    bool HasUnresolved() const;
 };
 using MissingFileTable = PathMap;
 

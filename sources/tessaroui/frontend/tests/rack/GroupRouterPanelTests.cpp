@@ -18,6 +18,7 @@
 #include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParModKinds.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BModulationRouting.h"
 #include "formats/patch/Preset.h"
 #include "tessaroui/editor/GroupAmpModule.h"
 #include "tessaroui/editor/GroupRouterAddModule.h"
@@ -533,6 +534,57 @@ TEST_F(GroupRouterPanelTest, LearningTakesTheNextControllerTheMidiInputReceives)
     const double down = heardDb(74, 0);
     EXPECT_GT(up - down, 6.0) << "controller 74 on the volume";
     EXPECT_NEAR(heardDb(1, 127), down, 0.01) << "controller 1 reaches nothing";
+}
+
+// A number typed into a controller row's CC# moves that row alone to the new
+// controller, past the other row's, in either direction: the input finds the
+// listeners of each controller in the group's ordered routes.
+TEST_F(GroupRouterPanelTest, ANumberTypedIntoTheCcFieldMovesTheRowToThatController)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NO_FATAL_FAILURE(ShowAmpRows());
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({0, 3}));
+    ASSERT_NO_FATAL_FAILURE(AddFromAmpRow({0, 3}));
+    ASSERT_EQ(Group().externalModulators[0]->controllerNumber, 1);
+    ASSERT_EQ(Group().externalModulators[1]->controllerNumber, 1);
+    const auto typeController = [&](size_t rowIndex, int32_t number) {
+        GroupRouterModule* row = Row(kAmpRows, rowIndex);
+        ASSERT_NE(row, nullptr);
+        auto* edit = dynamic_cast<ValueEditEx*>(row->findControl(GroupRouterModule::kControllerEditId));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(edit->subForm, nullptr);
+        edit->subForm->valueEdit->setValue(VUX::AlphaNumericalValue::fromInt(number), true, 0, nullptr, true);
+        Tick();
+    };
+    // The volume's spread between a controller at 127 and at 0, every other
+    // controller the rows have had held at 127 (a row at 0 silences the note).
+    const auto spreadDb = [&](uint8_t controller) {
+        for (uint8_t held : {0, 1, 3, 74})
+            host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, held, 127));
+        const double up = RmsDb(PlayNote(33));
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, controller, 0));
+        return up - RmsDb(PlayNote(33));
+    };
+    using Route = BModulationRouting::Route;
+    const auto routes = [&] { return Program().GetModulationRouting().Routes(); };
+
+    // The first row goes up past the second's controller.
+    ASSERT_NO_FATAL_FAILURE(typeController(0, 74));
+    EXPECT_EQ(Group().externalModulators[0]->controllerNumber, 74);
+    EXPECT_EQ(routes(), (std::vector<Route>{{1, 0, 1, BParExternalMod::kController},
+                                            {0, 0, 74, BParExternalMod::kController}}));
+    EXPECT_GT(spreadDb(74), 6.0) << "the first row on controller 74";
+    EXPECT_GT(spreadDb(1), 6.0) << "the second row still on controller 1";
+
+    // The second row goes down past nothing, then the first one down past it.
+    ASSERT_NO_FATAL_FAILURE(typeController(1, 0));
+    ASSERT_NO_FATAL_FAILURE(typeController(0, 3));
+    EXPECT_EQ(routes(), (std::vector<Route>{{1, 0, 0, BParExternalMod::kController},
+                                            {0, 0, 3, BParExternalMod::kController}}));
+    EXPECT_GT(spreadDb(0), 6.0) << "the second row on controller 0";
+    EXPECT_GT(spreadDb(3), 6.0) << "the first row on controller 3";
+    EXPECT_NEAR(spreadDb(1), 0.0, 0.01) << "controller 1 reaches nothing";
+    EXPECT_NEAR(spreadDb(74), 0.0, 0.01) << "controller 74 reaches nothing";
 }
 
 // A controller row is heard while it stands, silent once deleted, and heard
