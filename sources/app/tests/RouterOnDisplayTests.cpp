@@ -3,7 +3,8 @@
 // the add row, whose menu gives an LFO on the volume, heard as a level that
 // moves; the row selected and deleted, with the Delete key or from its
 // right-click menu, leaves the level steady again; the row's table saved as
-// a preset from its Preset menu and chosen back is the row's table again.
+// a preset from its Preset menu and chosen back is the row's table again; a
+// note played straight after the table was drawn sounds whole.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/RackOnDisplayTest.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,6 +103,28 @@ protected:
     // The first note steady, the second moved by the LFO, the last, after
     // the row went, steady again at the first one's level.
     void ExpectHeardLfoUntilDeleted();
+    // The LFO's row with its rescaler area open, the view scrolled down to
+    // it, and "Active" and "Table" on.
+    void OpenTheRowsTable()
+    {
+        ClickAt(kRescalerSwitchX, kRescalerSwitchY);
+        MoveTo(300, 250);
+        for (int n = 0; n < kScrollNotches; ++n) Xdo({"click", "5"});
+        ClickAt(kAreaSwitchX, kActiveY);
+        ClickAt(kAreaSwitchX, kTableY);
+    }
+    // Dragged with the left button across the table from the height fromY
+    // at its left to toY at its right.
+    void DrawTable(int fromY, int toY)
+    {
+        MoveTo(kTableLeft, fromY);
+        Xdo({"mousedown", "1"});
+        // A fast drag fills the steps it skips.
+        for (int x = kTableLeft; x <= kTableRight; x += 32)
+            DragTo(x, fromY + (toY - fromY) * (x - kTableLeft) / (kTableRight - kTableLeft));
+        DragTo(kTableRight, toY);
+        Xdo({"mouseup", "1"});
+    }
 };
 
 // The levels of 10 ms windows over half a second of a sound: their spread in dB.
@@ -160,21 +184,8 @@ TEST_F(RouterOnDisplay, GoToOnTheLfosRowShowsItsPanel)
 TEST_F(RouterOnDisplay, ARowsShapeSavedAsAPresetComesBackFromItsUserList)
 {
     ASSERT_NO_FATAL_FAILURE(PlayThenAddTheLfo());
-    ClickAt(kRescalerSwitchX, kRescalerSwitchY);
-    MoveTo(300, 250);
-    for (int n = 0; n < kScrollNotches; ++n) Xdo({"click", "5"});
-    ClickAt(kAreaSwitchX, kActiveY);
-    ClickAt(kAreaSwitchX, kTableY);
-    const auto drawTable = [&](int fromY, int toY) {
-        MoveTo(kTableLeft, fromY);
-        Xdo({"mousedown", "1"});
-        // A fast drag fills the steps it skips.
-        for (int x = kTableLeft; x <= kTableRight; x += 32)
-            DragTo(x, fromY + (toY - fromY) * (x - kTableLeft) / (kTableRight - kTableLeft));
-        DragTo(kTableRight, toY);
-        Xdo({"mouseup", "1"});
-    };
-    drawTable(kThreeQuartersY, kThreeQuartersY);
+    OpenTheRowsTable();
+    DrawTable(kThreeQuartersY, kThreeQuartersY);
 
     ClickAt(kAreaSwitchX, kPresetY);
     GlideTo(kAreaSwitchX, kPresetY, kPresetMenuX, kSaveRowY);
@@ -195,7 +206,7 @@ TEST_F(RouterOnDisplay, ARowsShapeSavedAsAPresetComesBackFromItsUserList)
     })) << "no preset saved";
     EXPECT_EQ(saved.parent_path().filename(), "Tables");
 
-    drawTable(kRampLowY, kTableTopY);
+    DrawTable(kRampLowY, kTableTopY);
     ClickAt(kAreaSwitchX, kPresetY);
     GlideTo(kAreaSwitchX, kPresetY, kPresetMenuX, kUserRowY);
     // The ramp under the menu, whose User list holds the preset saved.
@@ -204,6 +215,35 @@ TEST_F(RouterOnDisplay, ARowsShapeSavedAsAPresetComesBackFromItsUserList)
     Xdo({"click", "1"});
     Away();
     ExpectGolden("router-shape-preset-loaded");
+}
+
+// The table drawn flat with the pointer, a note played on the computer
+// keyboard sounds for as long as its key is held, at a steady level: the
+// flat table leaves the LFO nothing to move.
+TEST_F(RouterOnDisplay, ANoteSoundsWholeThroughATableDrawnFlat)
+{
+    ASSERT_NO_FATAL_FAILURE(PlayThenAddTheLfo());
+    OpenTheRowsTable();
+    // Played at once, with no wait for the program to settle: a window
+    // still busy with the drawing would take the key's press and release
+    // late and together, a blip.
+    DrawTable(kThreeQuartersY, kThreeQuartersY);
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_GE(sounds.size(), 3u) << run_->out() << run_->err();
+    const auto& last = sounds.back();
+    // The key is held for a second of frames; the release tail adds to it.
+    EXPECT_GE(last.second - last.first, size_t(kRate * 9 / 10)) << "the note sounds as long as its key is held";
+    ASSERT_GE(recording->frames.size(), last.first + 4800 + kRate / 2);
+    const double level = app_test::LevelDb(recording->frames, last.first + 4800);
+    const double dry = app_test::LevelDb(recording->frames, sounds[0].first + 4800);
+    EXPECT_GT(level, dry - 20.0) << "the drawn table's note is heard";
+    EXPECT_LT(LevelSpreadDb(recording->frames, last.first + 4800), 1.0) << "and steady";
+    std::printf("[ measured ] %zu frames at %.2f dB through the drawn table, %.2f dB without the LFO\n",
+                last.second - last.first, level, dry);
 }
 
 void RouterOnDisplay::ExpectHeardLfoUntilDeleted()

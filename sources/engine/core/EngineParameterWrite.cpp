@@ -443,7 +443,10 @@ int32_t ParameterWriter::WriteGroups(BParameterTarget& addressed)
         if ((outcome == Outcome::kWritten || outcome == Outcome::kNoRule) && NeedsGroupRebuild(id_, t.slotIndex))
             services_.RebuildGroupModulation(*group, onAudioThread_, !callerExcluded_);
         // A table element needs no rebuild: the running scripts take it.
-        if (outcome == Outcome::kWritten && (id_ == 702 || id_ == 703))
+        // Each take waits for the audio thread, so a drawn line's many
+        // elements are written without it and taken once, by the gesture's
+        // last write.
+        if (outcome == Outcome::kWritten && (id_ == 702 || id_ == 703) && refreshEffects_)
             services_.RefreshShapeTables(*group, onAudioThread_, !callerExcluded_);
     }
 

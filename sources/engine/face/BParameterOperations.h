@@ -19,7 +19,9 @@ public:
     virtual BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id,
                                                int32_t valueKind, int32_t slotIndex, int32_t groupIndex,
                                                int32_t genericIndex) = 0;
-    // A BParameterWriteResult.
+    // A BParameterWriteResult. Without `refreshEffects` (a gesture's
+    // intermediate writes) a convolution keeps its response and a running
+    // modulation script its table until a write with it.
     virtual int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind,
                                        const BParameterCell* value, int32_t slotIndex, int32_t groupIndex,
                                        int32_t genericIndex, bool singleObject, bool callerExcluded,

@@ -425,13 +425,21 @@ bool GroupRouterModule::onControlEvent(int32_t controlId, int32_t code, void* da
         const auto* edit = static_cast<const StepEditor::Edit*>(data);
         if (edit == nullptr || GetAssignment() == nullptr) return true;
         const int32_t entry = kTableAssignmentStride * GetLocationKind();
+        // The steps are written without the running script taking them (each
+        // take waits for the audio thread: a fast drag's lines held the
+        // window for seconds, and the keys pressed meanwhile came late and
+        // all at once); the edit's last write hands the table over once.
         if (edit->kind == StepEditor::kStepSet) {
-            SetParameter(kTableValueParameter, edit->value, edit->step + entry, true);
+            SetParameter(kTableValueParameter, edit->value, edit->step + entry, false);
+            lastTableStep_ = edit->step;
         } else if (edit->kind == StepEditor::kLineSet) {
-            // The steps after a line's first are each recomputed alone.
-            for (int32_t step = edit->step + 1; step < BModTable::kSize - 1; ++step)
-                SetParameter(kTableRecomputeParameter, 0, step + entry, true);
+            // The steps inside the line are recomputed, those at its ends
+            // were marked by their own writes.
+            for (int32_t step = edit->step + 1; step < edit->lastStep; ++step)
+                SetParameter(kTableRecomputeParameter, 0, step + entry, false);
         } else if (edit->kind == StepEditor::kEditDone) {
+            if (lastTableStep_ >= 0) SetParameter(kTableRecomputeParameter, 0, lastTableStep_ + entry, true);
+            lastTableStep_ = -1;
             SetParameter(kShapeChangedParameter, 0, -1, true);
         }
         return true;

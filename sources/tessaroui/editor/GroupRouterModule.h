@@ -138,4 +138,6 @@ private:
     ButtonMenuControlWrapper* presetMenu_ = nullptr;
     EasyPopupMenuControl contextMenu_;
     bool learningController_ = false;
+    // The table step an edit wrote last, until the edit is done; -1 for none.
+    int32_t lastTableStep_ = -1;
 };

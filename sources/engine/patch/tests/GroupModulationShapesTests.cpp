@@ -100,10 +100,11 @@ protected:
 
     // An edit of entry 0 of the velocity source as an editor writes it,
     // through the engine's parameter access.
-    int32_t WriteEntry(int32_t id, const BParameterCell& value, int32_t generic)
+    // `refresh` off: a gesture's intermediate write.
+    int32_t WriteEntry(int32_t id, const BParameterCell& value, int32_t generic, bool refresh = true)
     {
         return rack_->SetEngineParameter(0, id, kValuePlain, &value, BGroup::kInternalModulators, 0, generic, true,
-                                         false, true, false);
+                                         false, refresh, false);
     }
 
     // Key 60 at velocity 127 held from frame 5 until 500 frames before the
@@ -375,6 +376,30 @@ TEST_F(GroupModulationShapes, TableElementsWrittenAsParametersReachAHeldNoteAtOn
     const double full48 = NoteLevelDb(127, 100);
     SCOPED_TRACE("48 kHz");
     play(100, full48);
+}
+
+// A drawn line's elements are written without the running script taking
+// them, each take being a wait for the audio thread: the held note keeps the
+// old value until the gesture's last write, which hands the whole table over
+// without making the script anew.
+TEST_F(GroupModulationShapes, TableElementsWrittenMidGestureAreHeardFromItsLastWrite)
+{
+    const double full = NoteLevelDb(127);
+    BModAssignment& entry = UseVelocityOnVolume();
+    UseFlatTable(entry, 0.25f);
+    Rebuild();
+    const BContModTargetNode* node = HeadNode();
+    ASSERT_NE(node, nullptr);
+    std::vector<Edit> edits = {
+        {8820, [&] { EXPECT_EQ(WriteEntry(702, BParameterCell::Float(0.5f), 127, false), kParameterWriteDone); }},
+        {17640, [&] { EXPECT_EQ(WriteEntry(703, BParameterCell::Float(0.0f), 126, true), kParameterWriteDone); }},
+    };
+    const std::vector<float> out = HoldWithEdits(edits, 26460, 441);
+    EXPECT_EQ(HeadNode(), node) << "no script was made anew";
+    EXPECT_EQ(static_cast<const BModTable*>(entry.table.get())->values[127], 0.5f) << "the table holds the value";
+    // Velocity 127 reads element 127; the level is cubed (0.25 -> -36.12 dB, 0.5 -> -18.06 dB).
+    EXPECT_NEAR(LevelFrom(out, edits[0].ranAt + 64) - full, -36.12, 0.1) << "not yet taken";
+    EXPECT_NEAR(LevelFrom(out, edits[1].ranAt + 64) - full, -18.06, 0.1) << "taken by the last write";
 }
 
 // A table imported from a text file while the note holds is heard at the
