@@ -2,11 +2,14 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/ZoneLoopEdits.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "engine/sync/BAudioTaskQueue.h"
 
 #include <algorithm>
 #include <vector>
@@ -106,29 +109,36 @@ int32_t SetZoneLoopEndFound(BEngine& engine, int32_t programIndex, int32_t zoneI
     return SetZoneLoopEnd(engine, programIndex, zoneIndex, loop, int32_t(end - record->start), true, false, false);
 }
 
-int32_t AdjustZoneLoopPoints(BEngine& engine, int32_t programIndex, int32_t zoneIndex, bool ends, int32_t step)
+int32_t NudgeZoneLoops(BEngine& engine, int32_t programIndex, int32_t zoneSelector, bool moveEnds, int8_t delta)
 {
     BProgram* program = engine.GetProgram(programIndex);
-    if (program == nullptr || step == 0) return 0;
+    if (program == nullptr || delta == 0) return 0;
     int32_t changed = 0;
-    for (int32_t z : SelectedZones(*program, zoneIndex)) {
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
         BZone& zone = *program->GetZone(z);
-        if (zone.gridMode != BZone::kGridNone) continue;
+        if (!zone.HasSample() || zone.gridMode != BZone::kGridNone || (zoneSelector == -1 && zone.selected == 0))
+            continue;
         for (int32_t n = 0; n < BLoopArray::kLoopCount; ++n) {
             const BLoop& loop = *zone.loops.GetLoop(n);
-            if (loop.length < 1) continue;
-            if (ends) {
-                MoveZoneLoopEnd(engine, programIndex, z, n, loop.length + step, step < 0, false, false);
+            if (moveEnds) {
+                MoveZoneLoopEnd(engine, programIndex, z, n, loop.length + delta, delta > 0, false, false);
             } else {
-                // The start moves, the end stays.
-                const int32_t end = loop.start + loop.length;
-                MoveZoneLoopStart(engine, programIndex, z, n, loop.start + step, step > 0, false, false);
+                // The start moves, the end stays exactly where it was.
+                const int32_t end = loop.liveStart + loop.liveLength;
+                MoveZoneLoopStart(engine, programIndex, z, n, loop.start + delta, delta > 0, false, false);
                 const UnsnappedLoop unsnapped(zone);
-                MoveZoneLoopEnd(engine, programIndex, z, n, end - loop.start, step < 0, false, false);
+                MoveZoneLoopEnd(engine, programIndex, z, n, end - loop.liveStart, delta < 0, false, false);
             }
         }
+        {
+            BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+            BAudioTaskQueue::Task clamp([&zone] { zone.ClampLoopsToLength(zone.GetSample()->info.frameCount); });
+            engine.GetAudioTaskQueue().RunSync(clamp);
+        }
+        zone.RebuildSlices(false);
         ++changed;
     }
+    if (changed > 0) engine.RecordUndoStep(programIndex, BEngineTypes::kUndoLoop, zoneSelector, 0);
     return changed;
 }
 

@@ -22,10 +22,11 @@ int64_t FindLoopEnd(const BSample& sample, int64_t start, int64_t length, int64_
 int32_t SetZoneLoopEndFound(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t loop,
                             int64_t searchFrames);
 
-// Every loop of the zone (`zoneIndex` -1: of every selected zone without a
-// slice grid) moved by `step` frames: its end, or its start with the end kept.
-// The number of zones changed.
-int32_t AdjustZoneLoopPoints(BEngine& engine, int32_t programIndex, int32_t zoneIndex, bool ends, int32_t step);
+// Every loop of the selected zones (`zoneSelector` -1; any other value: of
+// every zone with a sample) without a slice grid moves its end (`moveEnds`)
+// or its start by `delta` frames, a moved start keeping the loop's end. The
+// loops then fit the sample; one undo step. The number of zones changed.
+int32_t NudgeZoneLoops(BEngine& engine, int32_t programIndex, int32_t zoneSelector, bool moveEnds, int8_t delta);
 
 // The source zone's eight loops (mode and option; for a playing loop also its
 // start, length, count and crossfade, never its tuning) to every other

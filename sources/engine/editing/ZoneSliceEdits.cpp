@@ -1,7 +1,6 @@
 #include "engine/editing/ZoneSliceEdits.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/editing/ZoneLoopEdits.h"
 #include "engine/face/BPanelQueries.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -229,36 +228,4 @@ int32_t RemoveUnlockedZoneSliceMarkers(BEngine& engine, int32_t programIndex, in
 int32_t LockAllZoneSlices(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
 {
     return slice_edits::EditWholeTable(engine, programIndex, zoneIndex, slice_edits::LockAll);
-}
-
-void NudgeZoneLoops(BEngine& engine, int32_t programIndex, int32_t zoneSelector, bool moveEnds, int8_t delta)
-{
-    BProgram* program = engine.GetProgram(programIndex);
-    if (program == nullptr)
-        return;
-    bool moved = false;
-    for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
-        BZone& zone = *program->GetZone(z);
-        if (!zone.HasSample() || zone.gridMode != BZone::kGridNone || (zoneSelector == -1 && zone.selected == 0))
-            continue;
-        for (int32_t n = 0; n < BLoopArray::kLoopCount; ++n) {
-            const BLoop& loop = *zone.loops.GetLoop(n);
-            if (moveEnds) {
-                MoveZoneLoopEnd(engine, programIndex, z, n, loop.length + delta, delta > 0, false, false);
-            } else {
-                const int32_t end = loop.liveStart + loop.liveLength;
-                MoveZoneLoopStart(engine, programIndex, z, n, loop.start + delta, delta > 0, false, false);
-                MoveZoneLoopEnd(engine, programIndex, z, n, end - loop.liveStart, delta < 0, false, false);
-            }
-        }
-        {
-            BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
-            BAudioTaskQueue::Task clamp([&zone] { zone.ClampLoopsToLength(zone.GetSample()->info.frameCount); });
-            engine.GetAudioTaskQueue().RunSync(clamp);
-        }
-        zone.RebuildSlices(false);
-        moved = true;
-    }
-    if (moved)
-        engine.RecordUndoStep(programIndex, BEngineTypes::kUndoLoop, zoneSelector, 0);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The sample editor's slice edits: keys for a sliced zone's export as a MIDI
-// file, a boundary clicked into the slice grid, and the loop nudges of the
-// selected zones. Editing thread; what the voices read changes with the
-// slot suspended. A missing program or zone changes nothing.
+// file, a boundary clicked into the slice grid, its removals and locks.
+// Editing thread; what the voices read changes with the slot suspended. A
+// missing program or zone changes nothing.
 
 #include <cstdint>
 #include <vector>
@@ -35,8 +35,3 @@ int32_t LockAllZoneSlices(BEngine& engine, int32_t programIndex, int32_t zoneInd
 // one undo step; locked ones stay. The number removed (0: none, no step),
 // -1 without a sample or slice table.
 int32_t RemoveUnlockedZoneSliceMarkers(BEngine& engine, int32_t programIndex, int32_t zoneIndex);
-
-// Every loop of the selected zones (zone -1; any other value: every zone
-// with a sample) that have no slice grid moves its end (`moveEnds`) or its
-// start by `delta` frames, a moved start keeping the loop's end.
-void NudgeZoneLoops(BEngine& engine, int32_t programIndex, int32_t zoneSelector, bool moveEnds, int8_t delta);

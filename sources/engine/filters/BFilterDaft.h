@@ -15,9 +15,6 @@ public:
 
     BFilterDaft() : BFilterTemplateIDSPCore(1, 2) {}
 
-    // Normalised drive (0 dB to +12 dB), remembered like the other parameters.
-    void SetDrive(float value) { SetCoreParameter(0, value); }
-
 protected:
     void ApplyFilterType(int32_t subtype) override;
 };

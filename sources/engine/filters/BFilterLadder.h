@@ -17,8 +17,6 @@ public:
 
     BFilterLadder() : BFilterTemplateIDSPCore(1, 2) {}
 
-    // Normalised drive, 0 dB to +12 dB.
-    void SetLadderDrive(float value) { SetCoreParameter(0, value); }
     // Two-times oversampling from the next render on; any non-zero byte is on.
     void SetLadderOversampling(uint8_t flag) { SetCoreParameter(3, static_cast<float>(flag)); }
 
@@ -40,7 +38,3 @@ protected:
     // No subtype of its own, so mode 0 as for any foreign subtype.
     void ApplyFilterType(int32_t subtype) override { core.setMode(0); }
 };
-
-// The drive of a filter whose core is a ladder core, remembered by the adapter.
-inline void SetLadderCoreDrive(BFilterLadder& filter, float value) { filter.SetLadderDrive(value); }
-inline void SetLadderCoreDrive(BFilterSimpleLP& filter, float value) { filter.SetCoreParameter(0, value); }

@@ -1,12 +1,10 @@
 #include "engine/patch/ProgramQueries.h"
 
-#include "engine/sync/BDoubleBufferedPtr.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
-#include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 
@@ -126,12 +124,6 @@ const std::string& GetGroupName(const BProgram* program, int32_t group)
     return found != nullptr ? found->name : kNoGroupName;
 }
 
-const char* GetGroupNameText(const BProgram* program, int32_t group)
-{
-    const BGroup* found = GroupAt(program, group);
-    return found != nullptr ? found->name.c_str() : kNonExistingGroupName;
-}
-
 int32_t FindZoneOfGroup(const BProgram* program, int32_t group)
 {
     if (program == nullptr || group < 0)
@@ -249,67 +241,6 @@ int32_t GetNextModulationId(const BProgram* program)
     for (int32_t g = 0; g < program->GetGroupCount(); ++g)
         highest = std::max(highest, GetHighestModulationId(program, g));
     return highest + 1;
-}
-
-void GetGroupsForKey(BProgram* program, int32_t channel, int32_t key, int32_t velocity, int32_t groupFilter,
-                     int32_t* outCount, int32_t* outGroups, int32_t capacity)
-{
-    if (outCount == nullptr)
-        return;
-    *outCount = 0;
-    if (program == nullptr || outGroups == nullptr || capacity <= 0 || key >= BKeyZoneTable::kKeys)
-        return;
-    BDoubleBufferedPtr<BKeyZoneTable>::ReadGuard guard(program->GetKeyZoneTable());
-    const BKeyZoneTable* table = guard.Get();
-    if (table == nullptr || table->elementCount < 2 + BKeyZoneTable::kKeys)
-        return;
-    const int32_t* elements = table->Elements();
-    // List positions count from element 2; the end never reaches past the block.
-    const int32_t end = std::min(elements[1], table->elementCount - 2);
-    const int32_t startKey = key >= 0 ? key : elements[0];
-    if (startKey < 0 || startKey >= BKeyZoneTable::kKeys)
-        return;
-    const int32_t start = elements[2 + startKey];
-    if (start < 0 || start >= end)
-        return;
-
-    int32_t count = 0;
-    for (int32_t p = start; p < end; ++p) {
-        const int32_t zoneIndex = elements[2 + p];
-        if (zoneIndex < 0) {
-            if (key >= 0)
-                break;
-            continue;
-        }
-        const BZone* zone = program->GetZone(zoneIndex);
-        if (zone == nullptr)
-            continue;
-        if (velocity >= 0) {
-            const int32_t v = velocity & 0xff;
-            if (v < zone->lowVelocity || v > zone->highVelocity)
-                continue;
-        }
-        const int32_t groupIndex = zone->groupIndex;
-        if (groupFilter >= 0 && groupIndex != groupFilter)
-            continue;
-        const BGroup* group = program->GetGroup(groupIndex);
-        if (group == nullptr)
-            continue;
-        if (group->midiChannel > 0 && group->midiChannel != channel + 1)
-            continue;
-        int32_t* last = outGroups + count;
-        int32_t* at = std::lower_bound(outGroups, last, groupIndex);
-        if (at != last && *at == groupIndex)
-            continue;
-        const int32_t position = static_cast<int32_t>(at - outGroups);
-        if (position >= capacity)
-            continue; // keeps the lowest groups when the array is full
-        const int32_t kept = std::min(count, capacity - 1);
-        std::copy_backward(outGroups + position, outGroups + kept, outGroups + kept + 1);
-        outGroups[position] = groupIndex;
-        count = std::min(count + 1, capacity);
-    }
-    *outCount = count;
 }
 
 } // namespace ProgramQueries

@@ -10,15 +10,10 @@ class BProgram;
 
 namespace ProgramQueries {
 
-// What a missing group is called where a name must be shown.
-inline constexpr const char* kNonExistingGroupName = "<non-existing group>";
-
 // First group whose name equals `name` byte for byte; -1 when none.
 int32_t FindGroupByName(const BProgram* program, const char* name);
 // The group's name; a shared empty string for a missing group.
 const std::string& GetGroupName(const BProgram* program, int32_t group);
-// The group's name text, or kNonExistingGroupName.
-const char* GetGroupNameText(const BProgram* program, int32_t group);
 // The first selected zone of the group, else its first zone; -1 for none.
 int32_t FindZoneOfGroup(const BProgram* program, int32_t group);
 // Modulator `modulator` < 0: the eligible internal modulator (its index) or
@@ -44,13 +39,5 @@ void PropagateTargetShaper(BProgram* program, int32_t group, int32_t modulator, 
 int32_t GetHighestModulationId(const BProgram* program, int32_t group);
 // The id a new modulation takes: 1 + the largest over the groups, 0 without any.
 int32_t GetNextModulationId(const BProgram* program);
-
-// The groups whose zones key `key` (negative: every listed key) at `velocity`
-// (negative: any) would play on MIDI channel `channel` (0-based), limited to
-// group `groupFilter` unless negative: ascending, without duplicates, at most
-// `capacity` of them (the lowest). Keys above 127 find nothing. Safe beside the
-// audio thread's reads and the editor's rebuild of the key table.
-void GetGroupsForKey(BProgram* program, int32_t channel, int32_t key, int32_t velocity, int32_t groupFilter,
-                     int32_t* outCount, int32_t* outGroups, int32_t capacity);
 
 } // namespace ProgramQueries

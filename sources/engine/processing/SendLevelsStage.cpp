@@ -1,5 +1,6 @@
 #include "engine/processing/SendLevelsStage.h"
 
+#include "dsp/BufferKernels.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
@@ -19,16 +20,9 @@ namespace send_levels {
 namespace stage {
 
 constexpr int32_t kMaxChannels = BEffectBase::kMaxChannels;
-constexpr float kSmoothing = 1.0f / 1800.0f;
 // Modulation targets of a Send Levels slot: sends, bus side chains, then the
 // insert chain's side chain.
 constexpr int32_t kFirstLevelTarget = 103;
-
-bool LevelNeedsRamp(float current, float target)
-{
-    const double ratio = std::fabs(double(current) + 1e-12) / std::fabs(double(target) + 1e-12);
-    return !(ratio >= 0.999 && ratio <= 1.001);
-}
 
 // Where one effect takes this thread's input: a ring effect through the
 // thread's send scratch and a ring write, any other straight into its
@@ -90,13 +84,21 @@ struct Source {
 };
 
 // Mixes the source into the destination (channel k from source channel k
-// modulo its count); every channel starts from `current`. The level reached.
+// modulo its count) with the send kernel; every channel starts from
+// `current`. The level reached. A target that is no number glides to
+// silence; a current level that is none starts at the target.
 float Feed(const Destination& to, const Source& from, float current, float target, const float* levels)
 {
+    if (!std::isfinite(target))
+        target = 0.0f;
+    if (!std::isfinite(current))
+        current = target;
     float reached = current;
-    for (int32_t k = 0; k < to.channels; ++k)
-        reached = MixWithLevel(to.rows[k] + from.offset, from.rows[k % from.channels], current, target, levels,
-                               from.frames, to.fresh);
+    for (int32_t k = 0; k < to.channels; ++k) {
+        reached = current;
+        MixSendSmoothed(to.rows[k] + from.offset, from.rows[k % from.channels], reached, target, levels, from.frames,
+                        to.fresh);
+    }
     return reached;
 }
 
@@ -215,29 +217,6 @@ int32_t BusLatencyOf(const BProgram& program)
 } // namespace stage
 
 using namespace stage;
-
-float MixWithLevel(float* destination, const float* source, float current, float target, const float* levels,
-                   int32_t frames, bool clearFirst)
-{
-    if (!std::isfinite(target))
-        target = 0.0f;
-    if (!std::isfinite(current))
-        current = target;
-    if (!LevelNeedsRamp(current, target)) {
-        for (int32_t i = 0; i < frames; ++i) {
-            const float x = source[i] * (levels != nullptr ? levels[i] : 1.0f) * target;
-            destination[i] = clearFirst ? x : destination[i] + x;
-        }
-        return target;
-    }
-    float b = current;
-    for (int32_t i = 0; i < frames; ++i) {
-        const float x = source[i] * (levels != nullptr ? levels[i] : 1.0f) * b;
-        destination[i] = clearFirst ? x : destination[i] + x;
-        b += (target - b) * kSmoothing;
-    }
-    return b;
-}
 
 bool IsSilent(float current, float target)
 {

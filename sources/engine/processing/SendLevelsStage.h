@@ -18,12 +18,6 @@ namespace send_levels {
 // Levels below this, target and current alike, are not sent at all.
 constexpr float kSilentLevel = 0x1p-16f;
 
-// destination = (or +=, without clearFirst) source x levels[i] (when given) x
-// b, with b moving by (target - b) / 1800 per frame while it differs from the
-// target by more than 0.1 %, else the target at once. The final b.
-float MixWithLevel(float* destination, const float* source, float current, float target, const float* levels,
-                   int32_t frames, bool clearFirst);
-
 // Both levels below 2^-16: nothing to send (unless modulated).
 bool IsSilent(float current, float target);
 

@@ -554,13 +554,14 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
         // would give it.
         if (NeedsInterpolation(volumeMod, volumeConstant, smoother) || !std::isfinite(volumeMod[0])) {
             const int32_t n = ControlValueCount(oldPhase, N);
-            float control[BRenderThreadArea::kControlValues];
+            alignas(16) float control[BRenderThreadArea::kControlValues];
             bool steady = smoother.initialised && smoother.current == smoother.previous &&
                           std::isfinite(smoother.current);
-            for (int32_t k = 0; k < n; ++k) {
-                control[k] = std::max(volumeMod[k], 0.0f);
+            // Below 0 is silence, and so is a value that is no number.
+            std::copy(volumeMod, volumeMod + n, control);
+            ClampNegativeToZero(control, n);
+            for (int32_t k = 0; k < n; ++k)
                 steady = steady && control[k] == smoother.current;
-            }
             if (steady) {
                 // A row that holds the value the interpolation rests at (a
                 // held envelope) interpolates to that value in every frame:

@@ -59,7 +59,8 @@ int32_t BScriptBridge::GetScriptSliceValue(int32_t program, int32_t owner, bool 
         return Microseconds(sample->info.frameCount, *sample);
     // The table's boundaries close each slice: one entry more than slices.
     const SliceTable& table = z->slices;
-    const int32_t slices = std::max(table.GetCount() - 1, 0);
+    const int32_t slices =
+        ProgramQueries::GetZoneSliceIndexLimit(p, ownerIsGroup ? owner : -1, ownerIsGroup ? -1 : owner);
     switch (query) {
     case SliceQuery::kCount: return slices;
     case SliceQuery::kStart:

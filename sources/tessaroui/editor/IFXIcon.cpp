@@ -1,10 +1,12 @@
 #include "tessaroui/editor/IFXIcon.h"
 
+#include "engine/parameters/ModuleShortCode.h"
 #include "engine/parameters/ModuleTypeNames.h"
 #include "tessaroui/editor/IFXChainModule.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/resource/Font.h"
 
 namespace {
 
@@ -78,6 +80,13 @@ void IFXIconForm::redraw()
         // A filter is known by its own type's name.
         if (((moduleType_ >> 8) & 0xFF) == kFilterEffectType) name = GetModuleSubtypeName(moduleType_, true);
         if (name == nullptr) name = GetModuleTypeName(moduleType_ & ~0xFF, true);
+    }
+    // A name wider than the label gives way to the type's letter code.
+    if (name != nullptr && nameLabel_ != nullptr) {
+        const OV::VUX::Font* font = nameLabel_->getFont();
+        const char* code = GetModuleShortCode(moduleType_);
+        if (font != nullptr && code != nullptr && font->getTextWidth(name) > nameLabel_->getRect().width())
+            name = code;
     }
     name_ = name != nullptr ? name : "";
     if (nameLabel_ != nullptr) nameLabel_->setText(name_);

@@ -177,8 +177,7 @@ void SampleEditorModule::RunCommand(int32_t entry)
         const bool ends = entry == kLoopEndsEarlier || entry == kLoopEndsLater;
         const int32_t step = entry == kLoopEndsLater || entry == kLoopStartsLater ? 1 : -1;
         BUndoSteps::CompoundStep undo(e->UndoSteps(), index, BEngineTypes::kUndoLoop, zoneIndex, -1);
-        if (AdjustZoneLoopPoints(engine, index, -1, ends, step) > 0)
-            e->RecordUndoStep(index, BEngineTypes::kUndoLoop, zoneIndex, -1);
+        NudgeZoneLoops(engine, index, -1, ends, int8_t(step));
         break;
     }
     case kRemoveDC:

@@ -48,7 +48,7 @@ void checkGlobals()
     check(bus != nullptr && bus->getTypeName() == nullptr && !bus->initialised() && OV::SD::moduleFactories().size() == 90,
           "structure factories, none initialised");
     check(OV::DB::Columns::kValueBytes == OV::DB::ColumnProperty{"Value", 'B'}, "column properties");
-    check(std::string(ProgramQueries::GetGroupNameText(nullptr, 0)) == "<non-existing group>", "missing group");
+    check(ProgramQueries::GetGroupName(nullptr, 0).empty(), "missing group");
     check(std::fabs(ov::fxweave::dsp::Spirale::tangentKneeSlope() - 1.5257571f) < 1e-6f, "tangent slope");
     check(OV::SOUND::RepositoryRoot::kLibraryVersion == 1077262 && OV::SOUND::contentKindNames().size() == 4,
           "sound container version and kinds");

@@ -5,6 +5,7 @@
 
 #include "engine/editing/GroupSoloEdits.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
+#include "engine/editing/ZoneLoopCommands.h"
 #include "engine/editing/ZoneLoopEdits.h"
 #include "engine/editing/ZoneSliceEdits.h"
 #include "engine/patch/BLoop.h"

@@ -2,13 +2,10 @@
 #include "engine/filters/cores/CoreSmoothing.h"
 #include "engine/filters/cores/ResampledChunks.h"
 
-#include "engine/parameters/ValueDisplay.h"
-
 #include "dsp/Exp2Table.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <complex>
 #include <iterator>
@@ -428,31 +425,6 @@ float FilterLadderExtRange::normalizedValue(uint32_t index, float value)
     if (index == 1)
         return value > 0.0f ? std::log(value) * 0.10832602f - 0.1024692f : 0.0f;
     return FilterLadder::normalizedValue(index, value);
-}
-
-void FormatLadderDrive(float value, char* text, int32_t capacity)
-{
-    if (text == nullptr || capacity <= 0)
-        return;
-    // "%3.1f" without the C locale's decimal separator.
-    char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof(digits), FilterLadder::displayValue(0, value),
-                                      std::chars_format::fixed, 1);
-    const int32_t length = result.ec == std::errc() ? static_cast<int32_t>(result.ptr - digits) : 0;
-    const int32_t padding = std::max(3 - length, 0);
-    const int32_t total = std::min(padding + length, capacity - 1);
-    for (int32_t i = 0; i < total; ++i)
-        text[i] = i < padding ? ' ' : digits[i - padding];
-    text[total] = '\0';
-}
-
-float ParseGainDecibels(const char* text)
-{
-    double decibels = 0.0;
-    // Like atof: a text without a number is 0.
-    if (!ValueDisplay::ReadNumberText(text, decibels))
-        decibels = 0.0;
-    return FilterLadder::normalizedValue(0, static_cast<float>(decibels));
 }
 
 } // namespace OV::TESSAROFX

@@ -113,9 +113,4 @@ public:
     static float normalizedValue(uint32_t index, float value);
 };
 
-// The "Gain" descriptor's text: 12 x value with one decimal, whatever the locale.
-void FormatLadderDrive(float value, char* text, int32_t capacity);
-// Decibels typed for the "Gain" descriptor to the normalised drive.
-float ParseGainDecibels(const char* text);
-
 } // namespace OV::TESSAROFX

@@ -12,13 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace oversampled_filter_behaviour_tests {
@@ -260,13 +258,13 @@ TEST(OversampledFilterTiming, DaftParametersRampOverThreeControlBlocksAt44100)
         auto filter = std::make_unique<BFilterDaft>();
         filter->SetValue(c.rate);
         filter->SetCutoffAndResonance(0.2f, 0.0f);
-        filter->SetDrive(0.0f);
+        filter->SetCoreParameter(0, 0.0f);
         filter->SetInputActive(true);
         const std::vector<float> warm(64, 0.0f);
         Render(*filter, warm, 1, 0, {32});
         const std::array<float, 4> start = filter->core.smoother.current;
         filter->SetCutoffAndResonance(0.8f, 0.5f);
-        filter->SetDrive(1.0f);
+        filter->SetCoreParameter(0, 1.0f);
         const std::array<float, 4> target = filter->core.smoother.target;
         for (int block = 1; block <= c.blocks + 1; ++block)
         {
@@ -487,15 +485,15 @@ TEST(OversampledFilterModes, SubtypesAndModeCodesSelectTheirOutputs)
     EXPECT_EQ(daftFilter.core.mode, 1);
     daftFilter.SetFilterType(64);
     EXPECT_EQ(daftFilter.core.mode, 0);
-    daftFilter.SetDrive(0.5f);
+    daftFilter.SetCoreParameter(0, 0.5f);
     EXPECT_EQ(daftFilter.GetCoreParameter(0), 0.5f);
     EXPECT_EQ(daftFilter.core.getParameter(0), 6.0f);
 
     BFilterSimpleLP simple;
-    SetLadderCoreDrive(simple, 0.25f);
+    simple.SetCoreParameter(0, 0.25f);
     EXPECT_EQ(simple.GetCoreParameter(0), 0.25f);
     EXPECT_EQ(simple.core.getParameter(0), 3.0f);
-    SetLadderCoreDrive(filter, 1.0f);
+    filter.SetCoreParameter(0, 1.0f);
     EXPECT_EQ(filter.GetCoreParameter(0), 1.0f);
     filter.SetLadderOversampling(1);
     EXPECT_EQ(filter.GetCoreParameter(3), 1.0f);
@@ -532,31 +530,6 @@ TEST(OversampledFilterDisplay, DisplayValuesFollowTheMappings)
         EXPECT_NEAR(FilterLadderExtRange::normalizedValue(1, FilterLadderExtRange::displayValue(1, x)), x, 1e-4);
         EXPECT_NEAR(FilterDaft::normalizedValue(2, FilterDaft::displayValue(2, x)), x, 1e-3);
     }
-}
-
-TEST(OversampledFilterDisplay, DriveTextIsTheSameInEveryLocale)
-{
-    char text[16];
-    OV::TESSAROFX::FormatLadderDrive(0.5f, text, sizeof(text));
-    EXPECT_STREQ(text, "6.0");
-    OV::TESSAROFX::FormatLadderDrive(1.0f, text, sizeof(text));
-    EXPECT_STREQ(text, "12.0");
-    EXPECT_FLOAT_EQ(OV::TESSAROFX::ParseGainDecibels("6,0 dB"), 0.5f);
-    EXPECT_FLOAT_EQ(OV::TESSAROFX::ParseGainDecibels("dB"), 0.0f);
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    bool german = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-        if (std::setlocale(LC_ALL, name) != nullptr)
-        {
-            german = true;
-            break;
-        }
-    OV::TESSAROFX::FormatLadderDrive(0.5f, text, sizeof(text));
-    EXPECT_STREQ(text, "6.0");
-    EXPECT_FLOAT_EQ(OV::TESSAROFX::ParseGainDecibels("6.0"), 0.5f);
-    std::setlocale(LC_ALL, previous.c_str());
-    if (!german)
-        GTEST_LOG_(INFO) << "no German locale installed: formatted under the C locale only";
 }
 
 } // namespace oversampled_filter_behaviour_tests

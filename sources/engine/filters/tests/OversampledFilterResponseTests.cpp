@@ -122,7 +122,7 @@ std::unique_ptr<BFilterDaft> MakeDaft(int32_t subtype, double rate, float cutoff
     filter->SetFilterType(subtype);
     filter->SetValue(static_cast<float>(rate));
     filter->SetCutoffAndResonance(cutoff, resonance);
-    filter->SetDrive(0.0f);
+    filter->SetCoreParameter(0, 0.0f);
     filter->SetInputActive(true);
     return filter;
 }
@@ -166,7 +166,7 @@ TEST(DaftResponse, CutoffEndsAre25_957HzAnd30kHz)
     EXPECT_NEAR(filter->GetCutoffHz(), 35479.6, 1.0);
     EXPECT_NEAR(filter->core.smoother.target[OV::TESSAROFX::FilterDaft::FeedbackLane], 0.8, 1e-6);
     EXPECT_EQ(filter->core.getParameter(2), 0.75f);
-    filter->SetDrive(1.0f);
+    filter->SetCoreParameter(0, 1.0f);
     EXPECT_NEAR(filter->core.smoother.target[OV::TESSAROFX::FilterDaft::DriveLane], std::pow(10.0, 0.6), 1e-4);
 }
 
@@ -384,7 +384,7 @@ TEST(LadderResponse, DisplayResponseIsTheAnalogModelAndMeetsTheSoundWithoutReson
             {
                 SCOPED_TRACE(testing::Message() << mode << " " << cutoff << " " << resonance);
                 auto filter = MakeLadder<BFilterLadder>(22 + mode, 48000.0, cutoff, resonance, false);
-                filter->SetLadderDrive(0.25f);
+                filter->SetCoreParameter(0, 0.25f);
                 double values[kCount];
                 filter->GetMagnitudeResponse(values, kCount);
                 const LadderDesign design{mode, LadderCutoffHz(cutoff, false),

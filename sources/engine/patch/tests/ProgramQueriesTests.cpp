@@ -39,19 +39,6 @@ BZone* AddZone(BProgram& program, int32_t group, int16_t lowKey, int16_t highKey
     return zone;
 }
 
-std::vector<int32_t> GroupsForKey(BProgram* program, int32_t channel, int32_t key, int32_t velocity, int32_t filter,
-                                  int32_t capacity = 8)
-{
-    std::vector<int32_t> out(static_cast<size_t>(capacity) + 2, -7);
-    int32_t count = -1;
-    ProgramQueries::GetGroupsForKey(program, channel, key, velocity, filter, &count, out.data(), capacity);
-    // Nothing written past the capacity.
-    EXPECT_EQ(out[static_cast<size_t>(capacity)], -7);
-    EXPECT_GE(count, 0);
-    out.resize(static_cast<size_t>(count < 0 ? 0 : count));
-    return out;
-}
-
 TEST_F(ProgramQueriesTest, GroupNamesAndZonesOfAGroup)
 {
     PooledProgram held;
@@ -67,13 +54,10 @@ TEST_F(ProgramQueriesTest, GroupNamesAndZonesOfAGroup)
     EXPECT_EQ(ProgramQueries::FindGroupByName(&program, "Key"), -1);
     EXPECT_EQ(ProgramQueries::FindGroupByName(nullptr, "Keys"), -1);
 
-    EXPECT_STREQ(ProgramQueries::GetGroupNameText(&program, 2), "Keys");
     EXPECT_EQ(ProgramQueries::GetGroupName(&program, 2), "Keys");
     for (int32_t index : {-1, 3}) {
-        EXPECT_STREQ(ProgramQueries::GetGroupNameText(&program, index), "<non-existing group>");
         EXPECT_EQ(ProgramQueries::GetGroupName(&program, index), "");
     }
-    EXPECT_STREQ(ProgramQueries::GetGroupNameText(nullptr, 0), "<non-existing group>");
 
     // Zones 0..5: groups 0, 1, 1, 2, 0, 2; zone 5 is selected.
     for (int32_t group : {0, 1, 1, 2, 0, 2})
@@ -304,55 +288,6 @@ TEST_F(ProgramQueriesTest, ATargetsShapeReachesTheSameModulationInTheOtherSelect
         ProgramQueries::PropagateTargetShaper(&program, group, modulator, row);
     EXPECT_EQ(TableOf(otherId).values[5], 5.0f);
     EXPECT_EQ(TableOf(curveThere).values[5], 105.0f);
-}
-
-TEST_F(ProgramQueriesTest, GroupsForKeyAreSortedUniqueAndFiltered)
-{
-    PooledProgram held;
-    BProgram& program = *held.program;
-    AddGroups(program, 8);
-    // Key 60 holds zones of groups 4, 1, 4; group 1's zone answers velocities 0-99 only.
-    ASSERT_NE(AddZone(program, 4, 60, 60), nullptr);
-    ASSERT_NE(AddZone(program, 1, 58, 62, 0, 99), nullptr);
-    ASSERT_NE(AddZone(program, 4, 50, 70), nullptr);
-    ASSERT_NE(AddZone(program, 7, 60, 64), nullptr);
-    ASSERT_NE(AddZone(program, 2, 64, 64), nullptr);
-    program.GetGroup(7)->midiChannel = 2; // MIDI channel 1 (0-based)
-    program.GetGroup(4)->midiChannel = 1; // channel 0
-    program.GetGroup(1)->midiChannel = 0; // any
-    program.RebuildKeyZoneTable();
-
-    struct Case {
-        int32_t channel, key, velocity, filter;
-        std::vector<int32_t> groups;
-    };
-    const std::vector<Case> cases = {
-        {0, 60, -1, -1, {1, 4}},
-        {0, 60, 100, -1, {4}},
-        {0, 60, 99, -1, {1, 4}},
-        {1, 60, -1, -1, {1, 7}},
-        {1, 60, 100 + 256, -1, {7}}, // only the low byte of the velocity counts
-        {0, 60, -1, 7, {}},
-        {1, 60, -1, 7, {7}},
-        {1, 64, -1, -1, {2, 7}},
-        {0, 64, -1, -1, {2, 4}},
-        {1, 40, -1, -1, {}},
-        {1, -1, -1, -1, {1, 2, 7}}, // every listed key
-        {0, 128, -1, -1, {}},
-        {0, 100000, -1, -1, {}},
-        {0, -100000, -1, -1, {1, 2, 4}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.channel << " " << c.key << " " << c.velocity << " " << c.filter);
-        EXPECT_EQ(GroupsForKey(&program, c.channel, c.key, c.velocity, c.filter), c.groups);
-    }
-    // A small array keeps the lowest groups and nothing is written past it.
-    EXPECT_EQ(GroupsForKey(&program, 1, -1, -1, -1, 2), (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(GroupsForKey(&program, 1, -1, -1, -1, 1), (std::vector<int32_t>{1}));
-    EXPECT_EQ(GroupsForKey(&program, 1, -1, -1, -1, 0), (std::vector<int32_t>{}));
-    EXPECT_EQ(GroupsForKey(nullptr, 0, 60, -1, -1), (std::vector<int32_t>{}));
-    // The read mark is gone afterwards.
-    EXPECT_EQ(program.GetKeyZoneTable().GetState() & ~1u, 0u);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // A resonant filter after the amplifier rings on after its voice's sample
 // has run out: played through the host's render entry, the voice ends once
 // the ring has fallen silent or, bounded, with a short fade; never with a
-// step at the sample's end.
+// step at the sample's end. The filter's Gain parameter drives the ladder
+// and Daft cores and leaves the state-variable filter as it was.
 
+#include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -26,6 +28,7 @@ constexpr int32_t kOn = 5;
 struct TailCase {
     const char* name;
     int32_t subtype;
+    bool drive = true;  // the core takes the Gain parameter as its drive
 };
 
 class FilterTailHeard : public engine_test::HostedGroupTest, public testing::WithParamInterface<TailCase> {
@@ -118,8 +121,52 @@ TEST_P(FilterTailHeard, AReleasedVoiceEndsOnceItsFilterFellSilent)
     }
 }
 
+// RMS of frames [from, from + count) of a channel.
+double Rms(const std::vector<float>& channel, size_t from, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + count; ++i)
+        sum += double(channel[i]) * double(channel[i]);
+    return std::sqrt(sum / double(count));
+}
+
+// The Gain parameter set by id while the note plays, as the filter panel's
+// knob sets it: the cores that take a drive play the tone louder once the
+// change has glided in; the state-variable filter has none.
+TEST_P(FilterTailHeard, TheGainParameterDrivesTheCoresThatHaveADrive)
+{
+    constexpr int32_t kGainId = 27;
+    constexpr int32_t kChangeAt = 2000;
+    ASSERT_NO_FATAL_FAILURE(MakeGroup(GetParam().subtype));
+    BParFX& block = *Group().insertEffects.Get(0);
+    block.filter.values[BParFXFilter::Cutoff] = 0.9f;
+    block.filter.values[BParFXFilter::Reso] = 0.0f;
+    block.filter.values[BParFXFilter::Gain] = 0.0f;
+    Group().RebuildModulation(true, false, false, true);
+    const bool drive = GetParam().drive;
+    const Signal out = Play({{kOn, 0x90, 60, 100}}, 4000, 100, [&](int32_t at) {
+        if (at != kChangeAt)
+            return;
+        const BParameterCell value = BParameterCell::Float(1.0f);
+        EXPECT_EQ(rack_->SetEngineParameter(0, kGainId, kValueNormalized, &value, 0, 0, -1, true, false, true, false)
+                          == kParameterWriteDone,
+                  drive);
+    });
+    EXPECT_EQ(block.filter.values[BParFXFilter::Gain], drive ? 1.0f : 0.0f);
+    const double before = Rms(out[0], 1000, 1000);
+    const double after = Rms(out[0], 3000, 1000);
+    ASSERT_GT(before, 0.01);
+    // Twelve decibels of drive into a half-scale tone: louder, though the
+    // core saturates it.
+    const double gainDb = 20.0 * std::log10(after / before);
+    if (drive)
+        EXPECT_GT(gainDb, 6.0);
+    else
+        EXPECT_NEAR(gainDb, 0.0, 0.05);
+}
+
 INSTANTIATE_TEST_SUITE_P(Filters, FilterTailHeard,
-                         testing::Values(TailCase{"LadderLP4", 25}, TailCase{"DaftLP", 62}, TailCase{"SVLP2", 40}),
+                         testing::Values(TailCase{"LadderLP4", 25}, TailCase{"DaftLP", 62}, TailCase{"SVLP2", 40, false}),
                          [](const testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
 } // namespace filter_tail_heard

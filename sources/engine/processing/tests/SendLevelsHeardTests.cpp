@@ -378,38 +378,4 @@ TEST_F(SendLevelsHeard, ASendOfSixtyFourFramesReturnsOnTheFrameOfADryInstrument)
     }
 }
 
-TEST(SendLevelsKernel, MixWithLevelRampsOutsideATenthOfAPercentAndHoldsWithin)
-{
-    std::vector<float> source(300), levels(300);
-    for (size_t i = 0; i < source.size(); ++i) {
-        source[i] = float(std::sin(0.05 * double(i)));
-        levels[i] = float(0.5 + 0.5 * std::cos(0.01 * double(i)));
-    }
-    struct Case {
-        float current, target;
-        bool withLevels, clearFirst;
-    };
-    for (const Case& c : {Case{0.5f, 0.0f, false, true}, Case{0.2f, 0.9f, true, false},
-                          Case{1.0005f, 1.0f, false, false}, Case{0.7f, 0.7f, true, true}}) {
-        SCOPED_TRACE(testing::Message() << c.current << " -> " << c.target);
-        std::vector<float> out(source.size(), 0.25f);
-        const float reached = send_levels::MixWithLevel(out.data(), source.data(), c.current, c.target,
-                                                        c.withLevels ? levels.data() : nullptr, 300, c.clearFirst);
-        const double ratio = (c.current + 1e-12) / (c.target + 1e-12);
-        const bool ramps = ratio < 0.999 || ratio > 1.001;
-        double b = c.current;
-        for (size_t i = 0; i < out.size(); ++i) {
-            const double gain = (ramps ? b : c.target) * (c.withLevels ? levels[i] : 1.0);
-            const double expected = (c.clearFirst ? 0.0 : 0.25) + source[i] * gain;
-            ASSERT_NEAR(out[i], expected, 1e-5) << "frame " << i;
-            if (ramps)
-                b += (c.target - b) / 1800.0;
-        }
-        EXPECT_NEAR(reached, ramps ? b : c.target, 1e-6);
-    }
-    EXPECT_TRUE(send_levels::IsSilent(0x1p-17f, 0.0f));
-    EXPECT_FALSE(send_levels::IsSilent(0x1p-16f, 0.0f));
-    EXPECT_FALSE(send_levels::IsSilent(0.0f, 0.5f));
-}
-
 } // namespace send_levels_heard

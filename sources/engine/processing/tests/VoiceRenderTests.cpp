@@ -21,6 +21,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -644,6 +645,10 @@ TEST_F(VoiceRender, ModulatorsShapeTheirTargetsFromTheBaseValue)
         {"the second writer builds on the first",
          {{0.5f, 1.0f, 0, nullptr, false}, {0.5f, 1.0f, 0, nullptr, false}},
          0.25f},
+        {"a level below nothing is silence", {{-1.0f, 3.0f, 0, nullptr, true}}, 0.0f},
+        {"a level that is no number is silence",
+         {{std::numeric_limits<float>::quiet_NaN(), 1.0f, 0, nullptr, false}},
+         0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/editing/SampleExchange.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
+#include "engine/editing/ZoneLoopCommands.h"
 #include "engine/editing/ZoneLoopEdits.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/editing/ZoneSliceEdits.h"

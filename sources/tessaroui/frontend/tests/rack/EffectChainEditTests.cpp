@@ -294,5 +294,32 @@ TEST_F(EffectChainEditTest, TheSlotIconsNameTheirEffectsAndTheirSwitchRemovesOne
     EXPECT_EQ(Group().insertEffects[0]->effectType, kDistortion);
 }
 
+// A name wider than its icon's label shows the type's letter code instead:
+// "Emberline" as "hs", the filter "duvane 5" as "p5"; "Chimer" fits.
+TEST_F(EffectChainEditTest, ANameTooWideForItsIconShowsTheTypesLetterCode)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromSlotMenu(*chain, 0, 19));
+    chain = ChainPanel();
+    ASSERT_NO_FATAL_FAILURE(ChooseFromSlotMenu(*chain, 1, 15));
+    chain = ChainPanel();
+    chain->ApplySlotChoice(2, IFXChainModule::EffectCode(8, 16));
+    Tick();
+    rack->UpdateLayout();
+    chain = ChainPanel();
+    const auto icon = [&](int32_t slot) {
+        auto* host = dynamic_cast<IFXIcon*>(chain->findControl(IFXChainModule::kFirstIconId + slot));
+        return host != nullptr ? host->GetIconForm() : nullptr;
+    };
+    ASSERT_NE(icon(0), nullptr);
+    ASSERT_NE(icon(2), nullptr);
+    EXPECT_EQ(icon(0)->GetName(), "hs");
+    EXPECT_EQ(icon(1)->GetName(), "Chimer");
+    EXPECT_EQ(icon(2)->GetName(), "p5");
+    ExpectPanelPicture(*chain, "effect-chain-letter-codes");
+}
+
 } // namespace effect_chain_edit
 } // namespace editor_panel_test
