@@ -125,6 +125,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(AddInstrument("Grand", "Orvelle", {"Piano/Keys", "Grand Piano"}));
         std::ofstream(DatabaseFile().parent_path() / "Debug.qad") << kVocabulary;
     }
+    // Rhodes and Drawbar beside Grand, the program started, the three results
+    // selected and their editing page opened on its vendors.
+    void EditThreeInstruments()
+    {
+        ASSERT_NO_FATAL_FAILURE(AddInstrument("Rhodes", "Keyworks", {"Piano/Keys", "Electric Piano"}));
+        ASSERT_NO_FATAL_FAILURE(AddInstrument("Drawbar", "Pipeline", {"Organ", "Electric Piano"}));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ClickOn(kDatabaseTabX, kBrowserTop + 16);
+        ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three", false));
+        ClickOn(60, kFirstResultY);
+        Xdo({"keydown", "shift"});
+        ClickOn(60, kFirstResultY + kResultRowPitch * 2);
+        Xdo({"keyup", "shift"});
+        ClickOn(kEditButtonX, kEditButtonY);
+        ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
+    }
     void AddInstrument(const std::string& name, const std::string& vendor, const std::set<std::string>& attributes)
     {
         InstrumentSpec instrument;
@@ -430,17 +446,7 @@ TEST_F(DatabaseEditOnDisplay, AVendorTypedIntoTheFormIsSavedIntoTheDatabaseAndTh
 // a click on a value some carry gives it to all three, written on Save.
 TEST_F(DatabaseEditOnDisplay, TheEditingPageOfThreeInstrumentsTicksWhatSomeCarry)
 {
-    ASSERT_NO_FATAL_FAILURE(AddInstrument("Rhodes", "Keyworks", {"Piano/Keys", "Electric Piano"}));
-    ASSERT_NO_FATAL_FAILURE(AddInstrument("Drawbar", "Pipeline", {"Organ", "Electric Piano"}));
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ClickOn(kDatabaseTabX, kBrowserTop + 16);
-    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three", false));
-    ClickOn(60, kFirstResultY);
-    Xdo({"keydown", "shift"});
-    ClickOn(60, kFirstResultY + kResultRowPitch * 2);
-    Xdo({"keyup", "shift"});
-    ClickOn(kEditButtonX, kEditButtonY);
-    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
+    ASSERT_NO_FATAL_FAILURE(EditThreeInstruments());
     ClickOn(kGroupListX, PageRowY(1));
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-character"));
     ClickOn(kValueListX, PageRowY(0));
@@ -470,17 +476,7 @@ TEST_F(DatabaseEditOnDisplay, AVendorNamedInTheVendorColumnIsGivenToAllSelectedA
         Xdo({"type", "--delay", "20", text});
         Xdo({"key", key});
     };
-    ASSERT_NO_FATAL_FAILURE(AddInstrument("Rhodes", "Keyworks", {"Piano/Keys", "Electric Piano"}));
-    ASSERT_NO_FATAL_FAILURE(AddInstrument("Drawbar", "Pipeline", {"Organ", "Electric Piano"}));
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ClickOn(kDatabaseTabX, kBrowserTop + 16);
-    ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-three", false));
-    ClickOn(60, kFirstResultY);
-    Xdo({"keydown", "shift"});
-    ClickOn(60, kFirstResultY + kResultRowPitch * 2);
-    Xdo({"keyup", "shift"});
-    ClickOn(kEditButtonX, kEditButtonY);
-    ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
+    ASSERT_NO_FATAL_FAILURE(EditThreeInstruments());
     ClickOn(kValueListX, PageRowY(3));
     typeAndEnd("Lumen", "Escape");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
