@@ -125,6 +125,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(AddInstrument("Grand", "Orvelle", {"Piano/Keys", "Grand Piano"}));
         std::ofstream(DatabaseFile().parent_path() / "Debug.qad") << kVocabulary;
     }
+    // Typed into the open in-place editor, ended by `key` (Return or Escape).
+    void TypeAndEnd(const char* text, const char* key)
+    {
+        Xdo({"type", "--delay", "20", text});
+        Xdo({"key", key});
+    }
     // Rhodes and Drawbar beside Grand, the program started, the three results
     // selected and their editing page opened on its vendors.
     void EditThreeInstruments()
@@ -347,10 +353,6 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageTicksTheAttributesOfTheSelectedInstr
 // is refused with a message.
 TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven)
 {
-    const auto typeAndEnd = [&](const char* text, const char* key) {
-        Xdo({"type", "--delay", "20", text});
-        Xdo({"key", key});
-    };
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(FindGrandAndEdit());
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-classes"));
@@ -358,19 +360,19 @@ TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-none"));
     // Escape names nothing.
     ClickOn(kClassListX, PageRowY(0));
-    typeAndEnd("Gone", "Escape");
+    TypeAndEnd("Gone", "Escape");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-none"));
     ClickOn(kClassListX, PageRowY(0));
-    typeAndEnd("Moods", "Return");
+    TypeAndEnd("Moods", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-moods"));
     PointTo(kValueListX, PageRowY(6));
     ASSERT_NO_FATAL_FAILURE(ExpectHelpLineMatchesGolden("database-edit-page-user-help"));
     ClickOn(kValueListX, PageRowY(0));
-    typeAndEnd("Warm", "Return");
+    TypeAndEnd("Warm", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
     // A second member, taken from the instrument and then out of the class by its menu.
     ClickOn(kValueListX, PageRowY(1));
-    typeAndEnd("Cold", "Return");
+    TypeAndEnd("Cold", "Return");
     ClickOn(kValueListX, PageRowY(1));
     PointTo(kValueListX, PageRowY(1));
     Xdo({"click", "3"});
@@ -379,10 +381,10 @@ TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven
     ClickOn(kValueListX + 30, PageRowY(1) + 9);
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
     DoubleClickOn(kValueListX, kColumnHeaderY);
-    typeAndEnd("Gone", "Escape");
+    TypeAndEnd("Gone", "Escape");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-warm"));
     DoubleClickOn(kValueListX, kColumnHeaderY);
-    typeAndEnd("Feelings", "Return");
+    TypeAndEnd("Feelings", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-feelings"));
     ClickOn(kEditButtonX, kEditButtonY);
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAreaMatchesGolden("database-results-grand-selected", false));
@@ -409,7 +411,7 @@ TEST_F(DatabaseEditOnDisplay, AClassOfTheUsersOwnIsNamedInPlaceAndItsMemberGiven
     ClickOn(kGroupListX, PageRowY(1));
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-user-stored"));
     ClickOn(kClassListX, PageRowY(1));
-    typeAndEnd("Feelings", "Return");
+    TypeAndEnd("Feelings", "Return");
     std::string box;
     ASSERT_TRUE(app_test::WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
         << run_->out() << run_->err();
@@ -472,16 +474,12 @@ TEST_F(DatabaseEditOnDisplay, TheEditingPageOfThreeInstrumentsTicksWhatSomeCarry
 // next every vendor stored. Save writes the new vendor for each.
 TEST_F(DatabaseEditOnDisplay, AVendorNamedInTheVendorColumnIsGivenToAllSelectedAndCtrlClickShowsOnlyTheirs)
 {
-    const auto typeAndEnd = [&](const char* text, const char* key) {
-        Xdo({"type", "--delay", "20", text});
-        Xdo({"key", key});
-    };
     ASSERT_NO_FATAL_FAILURE(EditThreeInstruments());
     ClickOn(kValueListX, PageRowY(3));
-    typeAndEnd("Lumen", "Escape");
+    TypeAndEnd("Lumen", "Escape");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-vendors"));
     ClickOn(kValueListX, PageRowY(3));
-    typeAndEnd("Lumen", "Return");
+    TypeAndEnd("Lumen", "Return");
     ASSERT_NO_FATAL_FAILURE(ExpectColumnsAreaMatchesGolden("database-edit-page-three-lumen"));
     PointTo(kValueListX, kColumnHeaderY);
     ASSERT_NO_FATAL_FAILURE(ExpectHelpLineMatchesGolden("database-edit-page-vendor-help"));

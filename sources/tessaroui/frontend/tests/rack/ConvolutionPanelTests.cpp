@@ -156,6 +156,14 @@ protected:
         Tick();
     }
     ComboFader* Fader(IRCModule& panel, int32_t id) { return dynamic_cast<ComboFader*>(panel.findControl(id)); }
+    // The editor open, a convolution put in and a spike dropped as its impulse.
+    void OpenWithSpikeImpulse(IRCModule*& panel)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        panel = PutConvolution();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(DropFiles(*panel, {WriteFile("spike.wav", SpikeWavBytes(44100, 16, 1, 4410))}));
+    }
 };
 
 // Without an impulse the info reads " - " and the drop hint shows; dropped
@@ -361,10 +369,8 @@ TEST_F(ConvolutionPanelTest, TheRateAndLatencyMenusReadInTheEnginesRateAndWriteT
 // is drawn as in the picture.
 TEST_F(ConvolutionPanelTest, TheWetFaderIsHeard)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenEditor());
-    IRCModule* panel = PutConvolution();
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(DropFiles(*panel, {WriteFile("spike.wav", SpikeWavBytes(44100, 16, 1, 4410))}));
+    IRCModule* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWithSpikeImpulse(panel));
     ComboFader* dry = Fader(*panel, SendEffectModule::kDryFaderId);
     ComboFader* wet = Fader(*panel, SendEffectModule::kWetFaderId);
     ASSERT_NE(dry, nullptr);
@@ -393,10 +399,8 @@ TEST_F(ConvolutionPanelTest, TheWetFaderIsHeard)
 // nearly whole, and 3000 frames on it is gone.
 TEST_F(ConvolutionPanelTest, TheWetFaderPulledUnderAHeldNoteGlidesWithoutAClick)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenEditor());
-    IRCModule* panel = PutConvolution();
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(DropFiles(*panel, {WriteFile("spike.wav", SpikeWavBytes(44100, 16, 1, 4410))}));
+    IRCModule* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWithSpikeImpulse(panel));
     ComboFader* dry = Fader(*panel, SendEffectModule::kDryFaderId);
     ComboFader* wet = Fader(*panel, SendEffectModule::kWetFaderId);
     ASSERT_NE(dry, nullptr);
@@ -488,10 +492,8 @@ TEST_F(ConvolutionPanelTest, ThePaneShowsTheImpulseZoomsAndTheLampFollowsItsStat
 // buffer length; undone, the level and the handle come back.
 TEST_F(ConvolutionPanelTest, AnEnvelopeHandleDraggedIsHeardAndUndone)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenEditor());
-    IRCModule* panel = PutConvolution();
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(DropFiles(*panel, {WriteFile("spike.wav", SpikeWavBytes(44100, 16, 1, 4410))}));
+    IRCModule* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWithSpikeImpulse(panel));
     ComboFader* dry = Fader(*panel, SendEffectModule::kDryFaderId);
     ASSERT_NE(dry, nullptr);
     ASSERT_NO_FATAL_FAILURE(DragToLeftEnd(*dry)) << "what is heard is the impulse's copy";

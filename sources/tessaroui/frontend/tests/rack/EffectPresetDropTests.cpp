@@ -54,17 +54,25 @@ protected:
         return file;
     }
     float Drive(Module& panel) { return panel.ReadParameter(kDriveParameter, kValueNormalized).GetFloat(); }
+    // The dropped kind's panel, its drive moved and saved as the preset "Crunch".
+    void PutEffectAndSaveCrunch(EffectControlsModule*& panel, float& saved, std::filesystem::path& crunch)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        panel = PutEffect(kDroppedType);
+        ASSERT_NE(panel, nullptr);
+        DragKnob(Knob(*panel, 2), 150);
+        Tick();
+        saved = Drive(*panel);
+        crunch = SavePreset(*panel, "Crunch");
+    }
 };
 
 TEST_F(EffectPresetDropTest, APanelTakesOnlyPresetsOfItsOwnKind)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenEditor());
-    EffectControlsModule* panel = PutEffect(kDroppedType);
-    ASSERT_NE(panel, nullptr);
-    DragKnob(Knob(*panel, 2), 150);
-    Tick();
-    const float saved = Drive(*panel);
-    const std::filesystem::path crunch = SavePreset(*panel, "Crunch");
+    EffectControlsModule* panel = nullptr;
+    float saved = 0.0f;
+    std::filesystem::path crunch;
+    ASSERT_NO_FATAL_FAILURE(PutEffectAndSaveCrunch(panel, saved, crunch));
     const double savedLevel = RmsDb(PlayNote(100));
     // The same file where only another kind's presets and no presets belong.
     const std::filesystem::path elsewhere =
@@ -97,13 +105,10 @@ TEST_F(EffectPresetDropTest, APanelTakesOnlyPresetsOfItsOwnKind)
 // is refused.
 TEST_F(EffectPresetDropTest, APresetFromTheDatabaseTabIsTakenAsItsFileIs)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenEditor());
-    EffectControlsModule* panel = PutEffect(kDroppedType);
-    ASSERT_NE(panel, nullptr);
-    DragKnob(Knob(*panel, 2), 150);
-    Tick();
-    const float saved = Drive(*panel);
-    const std::filesystem::path crunch = SavePreset(*panel, "Crunch");
+    EffectControlsModule* panel = nullptr;
+    float saved = 0.0f;
+    std::filesystem::path crunch;
+    ASSERT_NO_FATAL_FAILURE(PutEffectAndSaveCrunch(panel, saved, crunch));
     const std::filesystem::path outside = folder.path() / "Crunch.qzp";
     std::filesystem::copy_file(crunch, outside);
     DragKnob(Knob(*panel, 2), -200);
@@ -160,13 +165,10 @@ TEST_F(EffectPresetDropTest, AFilterPanelTakesFilterPresetsOfEveryCategory)
 // refused.
 TEST_F(EffectPresetDropTest, AGroupChainSlotTakesAnEffectPresetOfAKindItHolds)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenEditor());
-    EffectControlsModule* panel = PutEffect(kDroppedType);
-    ASSERT_NE(panel, nullptr);
-    DragKnob(Knob(*panel, 2), 150);
-    Tick();
-    const float saved = Drive(*panel);
-    const std::filesystem::path crunch = SavePreset(*panel, "Crunch");
+    EffectControlsModule* panel = nullptr;
+    float saved = 0.0f;
+    std::filesystem::path crunch;
+    ASSERT_NO_FATAL_FAILURE(PutEffectAndSaveCrunch(panel, saved, crunch));
     const std::filesystem::path delay = crunch.parent_path().parent_path() / "Delay" / "Crunch.qzp";
     std::filesystem::create_directories(delay.parent_path());
     std::filesystem::copy_file(crunch, delay);

@@ -59,6 +59,19 @@ constexpr int32_t kLfoFrequencyTarget = 22;
 class GroupRouterPanelTest : public EditorPanelTest {
 protected:
     BEngine& Engine() { return *engine; }
+    // A click in the row's free corner selects it; Delete takes it out.
+    void SelectAndDelete(InstEditModule& row)
+    {
+        const OV::GP::Rect r = row.GetHostControl()->getRect();
+        OV::GP::Point free{r.right - 8, r.bottom - 6};
+        edit->formPointToWindow(free);
+        Mouse({free.x, free.y}, UIA::kButtonDown);
+        Mouse({free.x, free.y}, UIA::kButtonUp);
+        ASSERT_TRUE(row.IsSelectionFrameShown());
+        UIA::KeyRecord remove{UIA::kKeyDelete, -1, 1};
+        rack->onEvent(UIA::WindowEvent::kKeyDown, &remove, 0);
+        Tick();
+    }
     const std::vector<InstEditModule*>& Rows(int32_t category) { return edit->GetRoutingPanels(category); }
     GroupRouterAddModule* AddRow(int32_t category)
     {
@@ -217,15 +230,7 @@ TEST_F(GroupRouterPanelTest, AnLfoChosenFromTheAmplifiersAddRowModulatesTheVolum
     EXPECT_GT(LevelSpreadDb(modulated), 3.0) << "the LFO moves the volume";
 
     // A click selects the row; Delete takes the assignment and its LFO out.
-    const OV::GP::Rect r = row->GetHostControl()->getRect();
-    OV::GP::Point free{r.right - 8, r.bottom - 6};
-    edit->formPointToWindow(free);
-    Mouse({free.x, free.y}, UIA::kButtonDown);
-    Mouse({free.x, free.y}, UIA::kButtonUp);
-    ASSERT_TRUE(row->IsSelectionFrameShown());
-    UIA::KeyRecord remove{UIA::kKeyDelete, -1, 1};
-    rack->onEvent(UIA::WindowEvent::kKeyDown, &remove, 0);
-    Tick();
+    ASSERT_NO_FATAL_FAILURE(SelectAndDelete(*row));
     EXPECT_EQ(Group().internalModulators[0], nullptr) << "its only assignment gone, the LFO goes";
     EXPECT_EQ(Rows(kAmpRows).size(), 1u);
     EXPECT_EQ(PlayNote(33), dry) << "bit for bit the sound before";
@@ -606,15 +611,7 @@ TEST_F(GroupRouterPanelTest, AControllersRowIsHeardUntilDeletedAndAgainAfterTheU
 
     GroupRouterModule* row = Row(kAmpRows, 0);
     ASSERT_NE(row, nullptr);
-    const OV::GP::Rect r = row->GetHostControl()->getRect();
-    OV::GP::Point free{r.right - 8, r.bottom - 6};
-    edit->formPointToWindow(free);
-    Mouse({free.x, free.y}, UIA::kButtonDown);
-    Mouse({free.x, free.y}, UIA::kButtonUp);
-    ASSERT_TRUE(row->IsSelectionFrameShown());
-    UIA::KeyRecord remove{UIA::kKeyDelete, -1, 1};
-    rack->onEvent(UIA::WindowEvent::kKeyDown, &remove, 0);
-    Tick();
+    ASSERT_NO_FATAL_FAILURE(SelectAndDelete(*row));
     ASSERT_EQ(Rows(kAmpRows).size(), 1u);
     EXPECT_NEAR(spread(), 0.0, 0.01) << "the row deleted";
 
