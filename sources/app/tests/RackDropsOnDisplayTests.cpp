@@ -53,17 +53,6 @@ protected:
             return;
         shotHeight_ = 200;
     }
-    // An instrument NAME.qzi in the home over one zone looping a sine of `pitch`.
-    std::filesystem::path ToneFile(const std::string& name, double pitch)
-    {
-        InstrumentSpec spec = ToneInstrument(name, kRate, pitch);
-        home_.write(name + ".wav", app_test::SineBurstWav(kRate, kRate, 0, pitch, 0.5));
-        spec.zones.front().sample = home_.path() / (name + ".wav");
-        const std::filesystem::path file = home_.path() / (name + ".qzi");
-        std::string error;
-        EXPECT_TRUE(MakeSampleInstrument(file, spec, error)) << error;
-        return file;
-    }
     // A bank NAME.qzb in the home holding `entry` as its first two entries
     // (a container of one instrument is saved as that instrument).
     std::filesystem::path BankFile(const std::string& name, const std::filesystem::path& entry)
@@ -126,8 +115,8 @@ protected:
 // is replaced, and no second slot is filled below it.
 TEST_F(RackDropsOnDisplay, AnInstrumentDroppedJustAboveASlotsLowerEdgeReplacesThatSlotsInstrument)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(ToneFile("Old", kOldPitch), "rackdrop"));
-    const std::filesystem::path dropped = ToneFile("Dropped", kDroppedPitch);
+    ASSERT_NO_FATAL_FAILURE(Start(ToneFile("Old", kRate, kOldPitch), "rackdrop"));
+    const std::filesystem::path dropped = ToneFile("Dropped", kRate, kDroppedPitch);
     ASSERT_NO_FATAL_FAILURE(DropAt(dropped, 200, kFirstHeaderBottom - 3));
     ExpectGolden("rack-drop-near-slot-edge");
     ASSERT_NO_FATAL_FAILURE(ExpectZPlays(kDroppedPitch / 2, kOldPitch / 2));
@@ -139,7 +128,7 @@ TEST_F(RackDropsOnDisplay, AnInstrumentDroppedJustAboveASlotsLowerEdgeReplacesTh
 // entry and "z" then plays.
 TEST_F(RackDropsOnDisplay, AnInstrumentDroppedJustAboveABankRowsLowerEdgeLoadsIntoThatEntry)
 {
-    const std::filesystem::path bank = BankFile("Keys", ToneFile("Old", kOldPitch));
+    const std::filesystem::path bank = BankFile("Keys", ToneFile("Old", kRate, kOldPitch));
     ASSERT_NO_FATAL_FAILURE(Start(std::nullopt, "bankdrop"));
     shotHeight_ = 260;
     ASSERT_NO_FATAL_FAILURE(DropAt(bank, 200, 60));
@@ -150,7 +139,7 @@ TEST_F(RackDropsOnDisplay, AnInstrumentDroppedJustAboveABankRowsLowerEdgeLoadsIn
 
     const int entry5Bottom = kFirstCellTop + kRowPitch + kCellHeight;
     // While the file rests there, entry 5's cell shows where it will land.
-    ASSERT_NO_FATAL_FAILURE(DropAt(ToneFile("Dropped", kDroppedPitch), kCellWidth / 2, entry5Bottom - 4,
+    ASSERT_NO_FATAL_FAILURE(DropAt(ToneFile("Dropped", kRate, kDroppedPitch), kCellWidth / 2, entry5Bottom - 4,
                                    [&] { ExpectGolden("rack-drop-over-bank-row"); }));
     ExpectGolden("rack-drop-near-bank-row-edge");
     ClickAt(kCellWidth / 2, entry5Bottom - kCellHeight / 2);

@@ -90,6 +90,16 @@ protected:
         zone.loop = InstrumentLoopSpec{0, int32_t(rate), 0, false};
         return instrument;
     }
+    // NAME.qzi in the home over one zone looping a sine of `pitch` at `rate`,
+    // its sample NAME.wav beside it.
+    std::filesystem::path ToneFile(const std::string& name, uint32_t rate, double pitch)
+    {
+        const InstrumentSpec spec = ToneInstrument(name, rate, pitch, name + ".wav");
+        const std::filesystem::path file = home_.path() / (name + ".qzi");
+        std::string error;
+        EXPECT_TRUE(MakeSampleInstrument(file, spec, error)) << error;
+        return file;
+    }
     // Waits until the recording holds `frames` more frames.
     void Play(size_t frames)
     {

@@ -46,22 +46,14 @@ protected:
             return;
         shotHeight_ = 200;
     }
-    // NAME.qzi in the home over one zone looping a sine of `pitch`.
-    std::filesystem::path ToneFile(const std::string& name, double pitch)
-    {
-        const InstrumentSpec spec = ToneInstrument(name, kRate, pitch, name + ".wav");
-        const std::filesystem::path file = home_.path() / (name + ".qzi");
-        std::string error;
-        EXPECT_TRUE(MakeSampleInstrument(file, spec, error)) << error;
-        return file;
-    }
     // A multi of the two instruments in slots 0 and 1; the program started on it.
     void StartOnMulti()
     {
         BInstrument engine(nullptr);
-        EXPECT_EQ(engine.LoadInstrument(0, 0, BPath::FromFileSystemPath(ToneFile("First", kFirstPitch)), 1), 0);
+        EXPECT_EQ(engine.LoadInstrument(0, 0, BPath::FromFileSystemPath(ToneFile("First", kRate, kFirstPitch)), 1),
+                  0);
         EXPECT_EQ(engine.LoadInstrument(BBank::kProgramsPerSlot, 0,
-                                        BPath::FromFileSystemPath(ToneFile("Second", kSecondPitch)), 1),
+                                        BPath::FromFileSystemPath(ToneFile("Second", kRate, kSecondPitch)), 1),
                   0);
         const std::filesystem::path multi = home_.path() / "pair.qzm";
         ASSERT_EQ(engine.SaveProgram(-1, BPath::FromFileSystemPath(multi), BPath(), 0, 0, -1, 0, 0), 0);
