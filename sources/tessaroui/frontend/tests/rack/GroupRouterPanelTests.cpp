@@ -46,6 +46,8 @@
 #include <string>
 #include <tuple>
 
+#include <unistd.h>
+
 namespace editor_panel_test {
 namespace {
 
@@ -738,7 +740,10 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    const std::filesystem::path folder = std::filesystem::path(std::getenv("TEST_TMPDIR")) / "router-rescaler";
+    // Of this process: the test program's shards run side by side, and each
+    // test's end removes its folder.
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("TEST_TMPDIR")) / ("router-rescaler-" + std::to_string(::getpid()));
     std::vector<std::filesystem::path> answers;
     dialog_test_support::SharedSteppedClock clock;
     OV::UIA::Application application{clock};
