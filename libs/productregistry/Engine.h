@@ -23,6 +23,7 @@
 namespace OV::VT3 {
 
 class EngineDB;
+class JSONDistDBCategoryCache;
 class Product;
 class ProductDB;
 class ProductInfo;
@@ -64,6 +65,8 @@ enum ResultCode : int32_t {
     kResultNoSuchProduct = 20,
     kResultSameKindRunning = 21,
     kResultStoreNotWritable = 22,
+    kResultNoCategoryDatabase = 22,
+    kResultQueryFailed = 25,
 };
 
 enum EngineState : int32_t {
@@ -242,6 +245,16 @@ public:
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
                         std::string& path, bool hierarchical);
 
+    // The category queries, over a cache made at the first of them: 3 before
+    // `init`, 22 when the cache cannot be made, else the cache's answer (25
+    // a failed statement, 18 no rows but for `getCategories`, 12 a device
+    // type outside 0 to 7).
+    int32_t getProductCategories(const std::string& product, int32_t deviceType, std::vector<std::string>& list);
+    int32_t getCategories(int32_t deviceType, std::vector<std::string>& list);
+    int32_t getProducts(int32_t deviceType, std::vector<std::string>& list, bool withVendor);
+    int32_t getCategoryProducts(const std::string& category, int32_t deviceType, std::vector<std::string>& list,
+                                bool withVendor);
+
     // The maker's web address the shop links are made from.
     static const char* const kMakerWebAddress;
 
@@ -283,6 +296,17 @@ private:
     std::shared_ptr<ResourceManager> resourceManager_;
     std::unique_ptr<ProductDB> productDB_;
     std::atomic<bool> initialised_{false};
+    // Held while the category cache is made or handed out; taken before,
+    // never inside, the product database's mutex.
+    std::mutex categoryMutex_;
+    std::shared_ptr<JSONDistDBCategoryCache> categoryCache_;
+    // Builds the category cache from the category database resource ("pal",
+    // "categories") and the distribution database of the local resources
+    // folder, in place of any earlier one; false when the resource is not
+    // found. On the client's thread, `categoryMutex_` held.
+    bool createCategoryCache();
+    // The cache, made when there is none: 0, 3 or 22.
+    int32_t categoryCache(std::shared_ptr<JSONDistDBCategoryCache>& cache);
     std::mutex stateMutex_;
     std::atomic<int32_t> state_{kStateNotInitialised};
     std::atomic<bool> productsScanned_{false};

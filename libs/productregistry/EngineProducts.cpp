@@ -1,6 +1,7 @@
 #include "productregistry/Engine.h"
 
 #include "productregistry/EngineDB.h"
+#include "productregistry/JSONDistDBCategoryCache.h"
 #include "productregistry/ProductDB.h"
 #include "productregistry/ProductInfoDB.h"
 #include "productregistry/ProductScan.h"
@@ -75,6 +76,11 @@ void Engine::deInit()
         resourceManager_.reset();
         engineDB_.reset();
         productInfoDB_->clear();
+    }
+    {
+        // A later start may find other resources: its first query makes a new cache.
+        std::lock_guard lock(categoryMutex_);
+        categoryCache_.reset();
     }
     // Its last handlers hold the databases: they go before the log ends.
     TaskScheduler::instance().stop();

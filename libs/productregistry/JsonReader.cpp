@@ -1,5 +1,7 @@
 #include "productregistry/JsonReader.h"
 
+#include "gp/FileStream.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -289,6 +291,21 @@ bool parseJSON(std::unique_ptr<JSON::ObjectBase>& root, std::string_view text)
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+bool readJSONFile(std::unique_ptr<JSON::ObjectBase>& root, const GP::FilePath& file)
+{
+    root.reset();
+    GP::FileStream stream;
+    if (!stream.open(file, GP::kModeRead))
+        return false;
+    const int64_t size = stream.storage()->remaining();
+    if (size <= 0 || size > kMaxJSONFileBytes)
+        return false;
+    std::string text(static_cast<size_t>(size), '\0');
+    if (stream.readBytes(text.data(), text.size()) != text.size())
+        return false;
+    return parseJSON(root, text);
 }
 
 } // namespace OV::VT3

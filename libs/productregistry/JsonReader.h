@@ -6,12 +6,17 @@
 // error, as are blanks between empty brackets.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+namespace OV::GP {
+class FilePath;
+}
 
 namespace OV::VT3::JSON {
 
@@ -64,5 +69,11 @@ namespace OV::VT3 {
 // `root` holds the document's object or array (none for a lone value); after a
 // false result it may hold what was read so far.
 bool parseJSON(std::unique_ptr<JSON::ObjectBase>& root, std::string_view text);
+
+// A file, or an item inside a file container, read whole and parsed; false
+// when it cannot be opened, is empty, is larger than kMaxJSONFileBytes or
+// does not parse.
+inline constexpr int64_t kMaxJSONFileBytes = int64_t{16} << 20;
+bool readJSONFile(std::unique_ptr<JSON::ObjectBase>& root, const GP::FilePath& file);
 
 } // namespace OV::VT3

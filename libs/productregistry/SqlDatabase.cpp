@@ -56,11 +56,21 @@ bool SqlDatabase::open(const GP::FilePath& file, int flags)
 {
     if ((flags & SQLITE_OPEN_CREATE) == 0 && !file.exists())
         return false;
+    return openName(file.text().c_str(), flags);
+}
+
+bool SqlDatabase::openInMemory()
+{
+    return openName(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+}
+
+bool SqlDatabase::openName(const char* name, int flags)
+{
     close();
     if (isOpen_)
         return false;
     sqlite3* handle = nullptr;
-    const int opened = sqlite3_open_v2(file.text().c_str(), &handle, flags, nullptr);
+    const int opened = sqlite3_open_v2(name, &handle, flags, nullptr);
     if (opened != SQLITE_OK || handle == nullptr) {
         sqlite3_close(handle);
         return false;

@@ -40,6 +40,8 @@ public:
 
     // SQLite's open flags; without the create flag a missing file fails.
     bool open(const GP::FilePath& file, int flags);
+    // A fresh database in memory, gone when closed.
+    bool openInMemory();
     void close();
     bool isOpen() const { return isOpen_; }
 
@@ -58,6 +60,7 @@ public:
     class Statement;
 
 private:
+    bool openName(const char* name, int flags);
     bool collectRows(std::string_view sql, const SqlParameters& parameters, int columns,
                      const std::function<void()>& clear, const std::function<void(const Statement&)>& addRow);
 

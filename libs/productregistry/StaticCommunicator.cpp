@@ -141,6 +141,28 @@ int32_t StaticCommunicator::getResource(const std::string& type, const std::stri
     OV_VT3_FORWARD(getResource(type, productKey, name, path, hierarchical));
 }
 
+int32_t StaticCommunicator::getProductCategories(const std::string& product, int32_t deviceType,
+                                                 std::vector<std::string>& list)
+{
+    OV_VT3_FORWARD(getProductCategories(product, deviceType, list));
+}
+
+int32_t StaticCommunicator::getCategories(int32_t deviceType, std::vector<std::string>& list)
+{
+    OV_VT3_FORWARD(getCategories(deviceType, list));
+}
+
+int32_t StaticCommunicator::getProducts(int32_t deviceType, std::vector<std::string>& list, bool withVendor)
+{
+    OV_VT3_FORWARD(getProducts(deviceType, list, withVendor));
+}
+
+int32_t StaticCommunicator::getCategoryProducts(const std::string& category, int32_t deviceType,
+                                                std::vector<std::string>& list, bool withVendor)
+{
+    OV_VT3_FORWARD(getCategoryProducts(category, deviceType, list, withVendor));
+}
+
 int32_t StaticCommunicator::checkProductLocation(const Uuid& upid, const std::string& path, int32_t& answer)
 {
     OV_VT3_FORWARD(checkProductLocationImpl(upid, path, answer));

@@ -79,6 +79,17 @@ public:
     int32_t getResource(const std::string& type, const std::string& productKey, const std::string& name,
                         std::string& path, bool hierarchical);
 
+    // The categories of installed products by device type (0 projects, 1
+    // groups, 2 instruments, 3 effects, 4 sounds, 5 samples, 6 loops, 7
+    // one-shots), from a cache the first of them makes: 22 when it cannot be
+    // made, 25 a failed query, 18 no rows (but for `getCategories`). Lists are
+    // replaced; with `withVendor` a product reads "|vendor|product".
+    int32_t getProductCategories(const std::string& product, int32_t deviceType, std::vector<std::string>& list);
+    int32_t getCategories(int32_t deviceType, std::vector<std::string>& list);
+    int32_t getProducts(int32_t deviceType, std::vector<std::string>& list, bool withVendor);
+    int32_t getCategoryProducts(const std::string& category, int32_t deviceType, std::vector<std::string>& list,
+                                bool withVendor);
+
     void queueNotification(const OperationReport& report) override;
     // The notifications queued so far, oldest first; the queue is emptied.
     std::list<OperationReport> takeNotifications();

@@ -38,8 +38,11 @@ std::string cipherText(std::string_view text, const BlowfishKey& key, bool decip
     } else {
         bytes.assign(text);
     }
-    // One to eight zero bytes: the deciphered text always ends at a zero.
-    bytes.resize((bytes.size() + 8) / 8 * 8, '\0');
+    // Enciphering pads one to eight zero bytes, so the deciphered text always
+    // ends at a zero; deciphering only completes a cut last block, since a
+    // block of padding would decipher into bytes that were never written.
+    const size_t padded = decipher ? (bytes.size() + 7) / 8 * 8 : (bytes.size() + 8) / 8 * 8;
+    bytes.resize(padded, '\0');
     key.processBlocks(bytes, decipher);
     if (!decipher)
         return GP::encodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
