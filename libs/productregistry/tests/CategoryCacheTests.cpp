@@ -146,7 +146,7 @@ TEST(CategoryCache, TheDatabaseDecidesWhetherAnySourceIsRead)
         SCOPED_TRACE(c.name);
         RegistryTestHome home;
         ASSERT_NO_FATAL_FAILURE(writeCategories(home, c.database));
-        writeDistFile(home, "acme/drums/categories.json", "Acme", "Drums", drums);
+        writeDistFile(home, "acme/drum kit/categories.json", "Acme", "Drums", drums);
         // Only the exact file name counts.
         writeDistFile(home, "acme/other/Categories.json", "Acme", "Other",
                       "{\"FileType\": \"Instruments\", \"Categories\": [\"Hidden\"]}");

@@ -16,6 +16,7 @@
 #include "productregistry/RegistryLog.h"
 #include "productregistry/StringCipher.h"
 #include "platform/SimulatedAudioDriver.h"
+#include "testing/CategoryDatabase.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
@@ -128,6 +129,26 @@ void PrepareProductInformationFile(const testing_support::TempFolder& home, cons
         // The product registry's own log, warnings and errors only.
         store.set("Software\\Orvelle\\Vantree", "LogLevel", platform::SettingsValue::uint32(2));
     }));
+}
+
+// The library of PrepareProductInformationFile in the category database the
+// registry ships, once by name and once enciphered, and in a categories.json
+// of the distribution database; Test Keys, which no product information
+// describes, is listed too.
+void PrepareProductCategories(const testing_support::TempFolder& home)
+{
+    const std::filesystem::path resources = home.path() / "system" / "OV Resources";
+    testing_support::CategoryDatabase database;
+    database.categories = {{1, "Horns"}, {2, "Trumpets"}, {3, "Electric Piano"}};
+    database.rows = {{"Instruments", "Test Brass", 1, 0}, {"Instruments", "Test Brass", 2, 3},
+                     {"Instruments", "Test Keys", 3, 0}};
+    std::string error;
+    EXPECT_TRUE(testing_support::writeCategoryDatabase(resources / "database" / "pal" / "categories.db", database, error))
+        << error;
+    std::filesystem::create_directories(resources / "dist_database" / "orvelle" / "test brass");
+    home.write("system/OV Resources/dist_database/orvelle/test brass/categories.json",
+               "{\"Vendor\": \"Orvelle\", \"Product\": \"Test Brass\", \"CategoryDB\": [{\"FileType\": "
+               "\"Instruments\", \"Categories\": [\"Brass Section\"]}]}\n");
 }
 
 // The settings store of the machine, which the test's runs name.
@@ -396,6 +417,18 @@ TEST_F(LibrariesOnDisplay, TheSearchFindsALibraryByItsProductsCompany)
     ASSERT_NO_FATAL_FAILURE(Click(kSearchField));
     Xdo({"type", "--delay", "20", "brassw"});
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-found-by-company"));
+}
+
+// A library's box shows the instrument categories its product has in the
+// registry's category database and distribution database; a library that
+// no product information describes shows none.
+TEST_F(LibrariesOnDisplay, ABoxShowsTheInstrumentCategoriesOfItsProduct)
+{
+    PrepareProductInformationFile(home_);
+    PrepareProductCategories(home_);
+    ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "143"}));
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-categories"));
 }
 
 // Libraries without pictures of their own show those their product

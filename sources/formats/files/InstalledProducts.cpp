@@ -9,6 +9,7 @@
 #include "productregistry/ProductPicture.h"
 #include "productregistry/StaticCommunicator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -153,6 +154,21 @@ std::string RegistryProductInfoService::ProductCompany(uint32_t productId)
         ProductRegistry().productGetVendor(product->upid, company) != kResultOk)
         company.clear();
     return company;
+}
+
+std::vector<std::string> RegistryProductInfoService::ProductInstrumentCategories(uint32_t productId)
+{
+    using namespace OV::VT3;
+    constexpr int32_t kInstruments = 2;
+    const std::optional<ProductHandle> product = RegistryProductOfLibrary(productId);
+    std::string name;
+    std::vector<std::string> categories;
+    if (!product || ProductRegistry().productGetProductName(product->upid, name) != kResultOk ||
+        ProductRegistry().getProductCategories(name, kInstruments, categories) != kResultOk)
+        categories.clear();
+    // The cache gives them in no fixed order; a box shows them the same way each time.
+    std::sort(categories.begin(), categories.end());
+    return categories;
 }
 
 int32_t RegistryProductInfoService::RecordProductLocation(uint32_t productId, const std::string& libraryFile)

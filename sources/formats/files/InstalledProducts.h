@@ -26,6 +26,9 @@ public:
     // The company its product information names for the library (else its
     // vendor); empty when there is none.
     virtual std::string ProductCompany(uint32_t /*productId*/) { return {}; }
+    // The instrument categories the product registry's category cache holds
+    // for the library's product, sorted; empty when there are none.
+    virtual std::vector<std::string> ProductInstrumentCategories(uint32_t /*productId*/) { return {}; }
     // The library's file the user found (a monolith carrying the product's
     // information, or "<library>_info.qzx") becomes where the product is
     // installed: 0 recorded, 1 the file is another product's, 2 nothing
@@ -51,6 +54,7 @@ public:
     std::vector<uint8_t> ProductPicturePng(uint32_t productId) override;
     int32_t RecordProductLocation(uint32_t productId, const std::string& libraryFile) override;
     std::string ProductCompany(uint32_t productId) override;
+    std::vector<std::string> ProductInstrumentCategories(uint32_t productId) override;
 };
 
 // The product registry at the program's start: its log opened when the user asks

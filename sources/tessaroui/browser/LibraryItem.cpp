@@ -154,6 +154,7 @@ void LibraryItem::initialize()
     background = findControl(1);
     nameLabel = findControl(2);
     notFoundText = findControl(3);
+    categoriesLabel = findControl(kCategoriesId);
     instrumentsSwitch = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kInstrumentsId));
     multisSwitch = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kMultisId));
     pictureLabel = findControl(6);
@@ -221,6 +222,16 @@ void LibraryItem::SetLibrary(BLibraryInfo* record, BrowserLibraries* owner)
             if (!relative.empty() && *relative.begin() != "..") fileList->SetCurrentFolder(mode, relative);
         }
     }
+    // The categories share the place of the missing-content message.
+    std::string categoriesText;
+    if (contentFound) {
+        const std::vector<std::string> categories =
+            ProductInfoService::Get().ProductInstrumentCategories(record->GetLibraryId());
+        for (const std::string& category : categories)
+            categoriesText += (categoriesText.empty() ? TranslateText("Categories") + ": " : ", ") + category;
+    }
+    if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(categoriesLabel)) label->setText(categoriesText);
+    libraryItemShow(categoriesLabel, !categoriesText.empty());
     libraryItemShow(instrumentsSwitch, contentFound);
     libraryItemShow(multisSwitch, contentFound && HasMultis());
     libraryItemShow(locateSwitch, !contentFound);
@@ -312,7 +323,7 @@ void LibraryItem::setSize(OV::UIA::Size size)
 {
     OV::VUX::Form::setSize(size);
     const int32_t w = size.width;
-    for (OV::VUX::Control* control : {background, nameLabel, notFoundOverlay}) {
+    for (OV::VUX::Control* control : {background, nameLabel, categoriesLabel, notFoundOverlay}) {
         if (control == nullptr) continue;
         const OV::GP::Rect rect = control->getRect();
         control->setRect({rect.left, rect.top, w - rect.left, rect.bottom});

@@ -41,6 +41,7 @@ public:
     static constexpr const char* kTypeName = "LibraryItem";
     static constexpr int32_t kFormId = 76;
     static constexpr int32_t kFileListId = 11;
+    static constexpr int32_t kCategoriesId = 7;
     static constexpr int32_t kInstrumentsId = 4;
     static constexpr int32_t kMultisId = 5;
     static constexpr int32_t kHideId = 13;
@@ -108,6 +109,7 @@ private:
     OV::VUX::Control* background = nullptr;
     OV::VUX::Control* nameLabel = nullptr;
     OV::VUX::Control* notFoundText = nullptr;
+    OV::VUX::Control* categoriesLabel = nullptr;
     OV::VUX::SwitchControl* instrumentsSwitch = nullptr;
     OV::VUX::SwitchControl* multisSwitch = nullptr;
     OV::VUX::Control* pictureLabel = nullptr;
