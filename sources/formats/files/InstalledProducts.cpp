@@ -194,7 +194,9 @@ bool RegistryProductInfoService::TakeScanEnds()
     std::lock_guard lock(ends.mutex);
     bool changed = false;
     for (const OperationReport& report : ProductRegistry().takeNotifications()) {
-        if (report.event != kOperationFinished || (report.kind != kSingleProductScan && report.kind != kCompleteScan))
+        // Progress reports, and the ends of other operations, change nothing shown.
+        if (report.event != kOperationFinished ||
+            (report.kind != kLoadProductInfos && report.kind != kSingleProductScan && report.kind != kCompleteScan))
             continue;
         if (ends.waited.erase(report.operationId) != 0)
             continue;

@@ -35,8 +35,9 @@ public:
     // complete scan starts on the registry's own thread and is not waited for
     // (nothing while the registry does not run).
     virtual void RescanProducts() {}
-    // UI thread: whether a complete or single-product scan the caller did not
-    // wait for ended since the last call (what the lists show may differ).
+    // UI thread: whether a scan of product information or products that the
+    // caller did not wait for ended since the last call (what the lists show
+    // may differ).
     virtual bool TakeScanEnds() { return false; }
 
     // The process-wide service: the registry's one unless another is installed
