@@ -47,6 +47,7 @@ struct Area {
 constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr Spot kLibrariesTab{37, kBrowserTop + 16};
 constexpr Spot kSearchField{100, kBrowserTop + 46};
+constexpr Spot kRefreshButton{87, kBrowserTop + 70};
 constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
 // The info bar above the status bar, under the browser.
 constexpr int kStatusBarHeight = 20;
@@ -438,6 +439,20 @@ TEST_F(LibrariesOnDisplay, BoxesShowThePicturesOfTheirProductInformation)
     PrepareProductPictures(home_);
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-pictures"));
+}
+
+// Product information written while the program runs: Refresh has the
+// product registry scan again on its own thread, and once the scan's end
+// has reached the window the boxes show the pictures the information names.
+TEST_F(LibrariesOnDisplay, ARefreshShowsThePicturesOfProductInformationWrittenSince)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-two-boxes"));
+    PrepareProductPictures(home_);
+    ASSERT_NO_FATAL_FAILURE(Click(kRefreshButton));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(kLibrariesTab));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-product-pictures"));
 }
 

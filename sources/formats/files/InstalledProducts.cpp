@@ -4,15 +4,21 @@
 #include "formats/files/LibraryFolders.h"
 #include "gp/PathText.h"
 #include "gp/Registry.h"
+#include "gp/WorkUnderWay.h"
 #include "productregistry/ApplicationNameTable.h"
 #include "productregistry/Engine.h"
+#include "productregistry/Notifications.h"
 #include "productregistry/ProductPicture.h"
+#include "productregistry/ProductScan.h"
 #include "productregistry/StaticCommunicator.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -46,9 +52,43 @@ void AppendInstalledProducts(std::vector<InstalledProductRecord>& records)
     }
 }
 
+// Raised by the registry's listener on the scan's thread when a scan ended;
+// the reports wait in the facade's queue until the UI thread takes them. Only
+// this flag is touched there, and it outlives the facade.
+constinit std::atomic<bool> gScanEnded{false};
+constexpr int32_t kScanEndListener = 1;
+
+// The scans the program started, as the UI thread learns of their ends.
+struct ScanEnds {
+    std::mutex mutex;
+    // Started by a caller that waited for them, and so saw their ends itself.
+    std::set<int32_t> waited;
+    // The user's rescan, 0 when none runs, and the work it counts as.
+    int32_t rescan = 0;
+    std::unique_ptr<OV::GP::WorkUnderWay> rescanUnderWay;
+};
+
+ScanEnds& scanEnds()
+{
+    static ScanEnds ends;
+    return ends;
+}
+
+// The scan a starter waited for, so that its end is not told again.
+void NoteWaitedScan(int32_t scan)
+{
+    if (scan == 0)
+        return;
+    ScanEnds& ends = scanEnds();
+    std::lock_guard lock(ends.mutex);
+    ends.waited.insert(scan);
+}
+
 // The program's one facade of the product registry.
 OV::VT3::StaticCommunicator& ProductRegistry()
 {
+    // Made first, so that it is still there while the facade closes at exit.
+    scanEnds();
     static OV::VT3::StaticCommunicator facade;
     return facade;
 }
@@ -119,9 +159,56 @@ void RegistryProductInfoService::RefreshProduct(uint32_t productId)
     // scan does; it also starts the registry when the program's start did not.
     const std::optional<OV::VT3::ProductHandle> product = RegistryProductOfLibrary(productId);
     int32_t scan = 0;
-    if (product && ProductRegistry().startProductScan(scan, product->upid, true) == OV::VT3::kResultOk)
+    const bool scanned =
+        product && ProductRegistry().startProductScan(scan, product->upid, true) == OV::VT3::kResultOk;
+    NoteWaitedScan(scan);
+    if (!scanned)
+        StartProductRegistry();
+}
+
+void RegistryProductInfoService::RescanProducts()
+{
+    using namespace OV::VT3;
+    StaticCommunicator& registry = ProductRegistry();
+    ScanEnds& ends = scanEnds();
+    // Not running: the program's start had it scan, or it could not start.
+    if (registry.getEngineState() == 0)
         return;
-    StartProductRegistry();
+    std::lock_guard lock(ends.mutex);
+    // One at a time: the end of the running one shows what it finds.
+    if (ends.rescan != 0)
+        return;
+    auto underWay = std::make_unique<OV::GP::WorkUnderWay>();
+    int32_t scan = 0;
+    if (registry.startCompleteScan(scan, false) != kResultOk)
+        return;
+    ends.rescan = scan;
+    ends.rescanUnderWay = std::move(underWay);
+}
+
+bool RegistryProductInfoService::TakeScanEnds()
+{
+    using namespace OV::VT3;
+    if (!gScanEnded.exchange(false, std::memory_order_acq_rel))
+        return false;
+    ScanEnds& ends = scanEnds();
+    std::lock_guard lock(ends.mutex);
+    bool changed = false;
+    for (const OperationReport& report : ProductRegistry().takeNotifications()) {
+        // Progress reports, and the ends of other operations, change nothing shown.
+        if (report.event != kOperationFinished ||
+            (report.kind != kLoadProductInfos && report.kind != kSingleProductScan && report.kind != kCompleteScan))
+            continue;
+        if (ends.waited.erase(report.operationId) != 0)
+            continue;
+        if (report.operationId == ends.rescan) {
+            ends.rescan = 0;
+            ends.rescanUnderWay.reset();
+        }
+        // A cancelled scan changed nothing.
+        changed = changed || report.result == kResultOk;
+    }
+    return changed;
 }
 
 std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledProducts()
@@ -192,16 +279,33 @@ void StartProductRegistry()
     int32_t scan = 0;
     if (registry.getEngineState() != 0) {
         registry.startCompleteScan(scan, true);
+        NoteWaitedScan(scan);
         return;
     }
     registry.open();
     if (registry.init() != OV::VT3::kResultOk ||
         registry.checkVersion(StaticCommunicator::interfaceVersion()) != OV::VT3::kResultOk)
         return;
+    // Told on the scan's thread: it only raises the flag the UI thread takes.
+    registry.addListener(kScanEndListener, [](uint32_t kind, OV::VT3::NotificationData&) {
+        if (kind == OV::VT3::kNotifyScanFinished)
+            gScanEnded.store(true, std::memory_order_release);
+    });
     registry.startCompleteScan(scan, true);
+    NoteWaitedScan(scan);
 }
 
 void StopProductRegistry()
 {
-    ProductRegistry().close();
+    OV::VT3::StaticCommunicator& registry = ProductRegistry();
+    // Closing waits for every scan's thread; no end is told after it.
+    registry.close();
+    registry.removeListener(kScanEndListener);
+    ScanEnds& ends = scanEnds();
+    std::lock_guard lock(ends.mutex);
+    ends.waited.clear();
+    ends.rescan = 0;
+    ends.rescanUnderWay.reset();
+    registry.takeNotifications();
+    gScanEnded.store(false, std::memory_order_release);
 }

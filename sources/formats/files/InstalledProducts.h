@@ -34,6 +34,14 @@ public:
     // installed: 0 recorded, 1 the file is another product's, 2 nothing
     // known of the product or the file.
     virtual int32_t RecordProductLocation(uint32_t /*productId*/, const std::string& /*libraryFile*/) { return 2; }
+    // The user asked for the installed products to be looked at again: a
+    // complete scan starts on the registry's own thread and is not waited for
+    // (nothing while the registry does not run).
+    virtual void RescanProducts() {}
+    // UI thread: whether a scan of product information or products that the
+    // caller did not wait for ended since the last call (what the lists show
+    // may differ).
+    virtual bool TakeScanEnds() { return false; }
 
     // The process-wide service: the registry's one unless another is installed
     // (null brings the registry's back).
@@ -55,6 +63,12 @@ public:
     int32_t RecordProductLocation(uint32_t productId, const std::string& libraryFile) override;
     std::string ProductCompany(uint32_t productId) override;
     std::vector<std::string> ProductInstrumentCategories(uint32_t productId) override;
+    // The scan's thread tells its end to the registry's listener; the UI
+    // thread takes the queued reports here. A rescan counts as work under way
+    // until its end was taken, so that the window is not taken for settled
+    // before it shows what the scan found.
+    void RescanProducts() override;
+    bool TakeScanEnds() override;
 };
 
 // The product registry at the program's start: its log opened when the user asks

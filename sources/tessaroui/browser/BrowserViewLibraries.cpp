@@ -2,6 +2,7 @@
 
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BLibraryInfo.h"
+#include "formats/files/InstalledProducts.h"
 #include "formats/files/LibraryFolders.h"
 #include "tessaroui/browser/BrowserLibraries.h"
 #include "tessaroui/browser/InstrumentNavigator.h"
@@ -72,6 +73,8 @@ void BrowserViewLibraries::initialize()
     if (InstrumentNavigator* navigator = navigatorControl != nullptr ? navigatorControl->GetNavigator() : nullptr)
         navigator->SetCloseCallback([this] { ToggleLibrariesNavigator(); });
     refreshWatch = std::chrono::steady_clock::now();
+    // The boxes built next show every scan that ended before.
+    ProductInfoService::Get().TakeScanEnds();
     if (alphabeticalSwitch != nullptr) alphabeticalSwitch->setState(BAppSettings::Get().browserLibsAZSort ? 1 : 0);
     if (BrowserLibraries* list = GetList()) list->Rebuild();
     ApplyFilter(BAppSettings::Get().browserLibsAZSort, searchText());
@@ -132,6 +135,12 @@ void BrowserViewLibraries::Refilter()
 
 void BrowserViewLibraries::RefreshLibraries()
 {
+    RebuildLibraries();
+    ProductInfoService::Get().RescanProducts();
+}
+
+void BrowserViewLibraries::RebuildLibraries()
+{
     // What this run changed is kept before the records are read again; the
     // boxes pointing at the old records go at once.
     for (const auto& library : ListLibraries()) library->StoreState();
@@ -148,6 +157,10 @@ void BrowserViewLibraries::RefreshLibraries()
 bool BrowserViewLibraries::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick && ready) {
+        // A scan of the registry ended on its own thread: its products'
+        // pictures and companies may differ.
+        if (ProductInfoService::Get().TakeScanEnds())
+            RebuildLibraries();
         if (const auto now = std::chrono::steady_clock::now(); now - refreshWatch >= kNavigatorRefreshPeriod) {
             refreshWatch = now;
             if (InstrumentNavigator* navigator = navigatorControl != nullptr ? navigatorControl->GetNavigator() : nullptr)

@@ -57,8 +57,12 @@ public:
     void ToggleLibrariesNavigator();
     InstrumentNavigatorSFCtrl* GetNavigatorControl() const { return navigatorControl; }
     void Refilter();
-    // The records re-read, the boxes rebuilt: the refresh button.
+    // The records re-read, the boxes rebuilt, and the product registry asked
+    // to look at the installed products again: the refresh button. The boxes
+    // are built again once the registry's scan has ended.
     void RefreshLibraries();
+    // The records re-read and the boxes rebuilt.
+    void RebuildLibraries();
 
     BrowserLibraries* GetList() const;
     OV::VUX::TextEditControl* GetSearchEdit() const { return searchEdit; }

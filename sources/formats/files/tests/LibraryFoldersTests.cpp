@@ -5,11 +5,13 @@
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "gp/PathText.h"
+#include "gp/WorkUnderWay.h"
 #include "tslibs/ovsound/Repository.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -498,6 +500,49 @@ TEST(LibraryFolders, AddingAListedProductAgainChecksThatProductAlone)
         folders[record.productId] = record.contentFolder;
     EXPECT_EQ(fs::path(folders[0x0143]), env.Root() / "new" / "Test Brass/");
     EXPECT_EQ(fs::path(folders[0x0144]), env.Root() / "old" / "Test Winds/");
+    StopProductRegistry();
+}
+
+// A rescan is not waited for: its end, told on the scan's thread, is heard
+// once by the thread that takes it, and it counts as work under way until
+// then; the scans a starter waited for are not told again.
+TEST(LibraryFolders, ARescanIsHeardOnceItsScanEnded)
+{
+    FolderTestEnvironment env;
+    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
+    OV::GP::initFileTypeTable();
+    RefreshLibraryRegistry(true);
+    ProductInfoService& service = ProductInfoService::Get();
+    StartProductRegistry();
+    EXPECT_FALSE(service.TakeScanEnds()) << "the start waited for its scan";
+    EXPECT_TRUE(service.ListInstalledProducts().empty());
+
+    const fs::path shared = env.Root() / "system" / "Orvelle" / "Vantree";
+    fs::create_directories(shared);
+    std::ofstream(shared / "Test Brass.xml")
+        << "<ProductHints version=\"1\"><Product version=\"1\"><Name>Test Brass</Name>"
+           "<UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID><Type>Content</Type><RegKey>Test Brass</RegKey>"
+           "<Value>143</Value><PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>";
+    WriteKey("Software\\Orvelle\\Test Brass", "ContentDir", (env.Root() / "Brass").string());
+    service.RescanProducts();
+    EXPECT_TRUE(OV::GP::WorkUnderWay::any());
+    // Bounded only against a hang: the scan's own report ends the wait.
+    bool heard = false;
+    for (int polls = 0; polls < 600000 && !heard; ++polls) {
+        heard = service.TakeScanEnds();
+        if (!heard)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_TRUE(heard);
+    EXPECT_FALSE(OV::GP::WorkUnderWay::any());
+    EXPECT_FALSE(service.TakeScanEnds()) << "told once";
+    const std::vector<InstalledProductRecord> records = service.ListInstalledProducts();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].productId, 0x0143u);
+
+    bool found = false;
+    EXPECT_TRUE(AddLibraryById(0x0143, found)); // scans that product alone, waiting
+    EXPECT_FALSE(service.TakeScanEnds());
     StopProductRegistry();
 }
 
