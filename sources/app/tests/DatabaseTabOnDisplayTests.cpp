@@ -57,8 +57,6 @@ constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr Spot kDatabaseTab{163, kBrowserTop + 16};
 // The attribute columns' area and the results below the search field.
 constexpr Area kColumnsArea{6, kBrowserTop + 59, 320, kBrowserTop + 239};
-// The column right of the two-level tree.
-constexpr Area kSecondColumnArea{8 + 232, kBrowserTop + 59, 320, kBrowserTop + 239};
 constexpr Area kResultsArea{6, kBrowserTop + 264, 320, kBrowserTop + 408};
 // The first column's rows (its tree's levels), 14 pixels apart below its header.
 constexpr int kFirstRowY = kBrowserTop + 61 + 18 + 7;
@@ -518,10 +516,11 @@ TEST_F(DatabaseTabOnDisplay, TheColumnMenuOffersTheUsersOwnClassesWhoseValuesFin
 
     // A value of the type tree carried onto the class joins it, and the
     // user's definition file keeps it; carried there again it is refused.
-    // (The press ticks the carried value too: only the class is looked at.)
+    // The press that began the drag leaves Organ unticked, and Warm stays
+    // ticked in the class, still finding Drawbar alone.
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     Carry(TypeRow(1), VendorRow(0));
-    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kSecondColumnArea, "database-tab-organ-joins-moods"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-organ-joins-moods"));
     const auto userFile = [&] {
         std::ifstream in(DatabaseFolder() / "User.qad");
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -529,7 +528,7 @@ TEST_F(DatabaseTabOnDisplay, TheColumnMenuOffersTheUsersOwnClassesWhoseValuesFin
     EXPECT_NE(userFile().find("\"Organ\""), std::string::npos) << userFile();
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     Carry(TypeRow(1), VendorRow(0));
-    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kSecondColumnArea, "database-tab-organ-joins-moods"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "database-tab-organ-joins-moods"));
 }
 
 } // namespace database_tab_on_display_tests

@@ -165,11 +165,12 @@ void BrowserAttributesListControl::showContainer()
         showAttributes(names->shownValues);
     } else if (auto* level = dynamic_cast<AttributesTreeSubAttributesContainer*>(container)) {
         showAttributes(level->shownValues);
-        // A level keeps its ticks across a change of its members.
-        TickTexts(kept);
     } else {
         contentKind = kNothing;
     }
+    // A list keeps its ticks across a change of its values (a member joining
+    // a class, a tree level's new members) where the values stay.
+    TickTexts(kept);
 }
 
 void BrowserAttributesListControl::showAttributes(const std::vector<std::string>& names)
@@ -256,6 +257,13 @@ bool BrowserAttributesListControl::onEvent(int32_t event, void* record, intptr_t
         const auto& mouse = *static_cast<const OV::UIA::MouseButtonRecord*>(record);
         const OV::GP::Rect& view = getView();
         const bool inRows = mouse.x >= view.left && mouse.x < view.right && mouse.y >= view.top && mouse.y < view.bottom;
+        if (mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kButtonUp) {
+            // A press that became a drag has been let go of already.
+            const PendingClick pressed = pendingClick;
+            pendingClick = {};
+            if (inRows && pressed.row >= 0 && pressed.row == getRowAt(mouse.y)) clickRow(pressed.row, pressed.modifiers);
+            if (inRows) return true;
+        }
         if (inRows && mouse.button == OV::UIA::kLeftButton) {
             const int32_t row = getRowAt(mouse.y);
             // Editing, a quick second click counts as a click of its own.
@@ -265,25 +273,33 @@ bool BrowserAttributesListControl::onEvent(int32_t event, void* record, intptr_t
             // The press may begin a drag of the value's name.
             dragPress = {mouse.x, mouse.y};
             DropSource::handleEvent(event, record);
-            if (editSelection != nullptr) {
-                if (!startEditing(row, 0)) toggleValue(row);
-                return true;
-            }
-            const bool modified = (mouse.modifiers & (OV::UIA::kKeyAlt | OV::UIA::kKeyCtrl | OV::UIA::kKeyShift)) != 0;
-            const bool multi = GetSelectionMode() == kMultiSelect;
-            // Multi: a plain click toggles; single: a plain click picks the row alone
-            // (a second click lets it go), a modified click toggles.
-            if (multi != modified || isRowSelected(row)) {
-                ToggleRow(row, !isRowSelected(row));
-            } else {
-                for (Row& other : rows)
-                    other.ticked = false;
-                ToggleRow(row, true);
-            }
+            if (editSelection != nullptr && startEditing(row, 0)) return true;
+            // The ticks change on the release, so a press that starts a drag leaves them.
+            pendingClick = {row, mouse.modifiers};
             return true;
         }
     }
     return ListControlDefImpl::onEvent(event, record, extra);
+}
+
+void BrowserAttributesListControl::clickRow(int32_t row, uint32_t modifiers)
+{
+    if (row < 0 || row >= getRowCount()) return;
+    if (editSelection != nullptr) {
+        toggleValue(row);
+        return;
+    }
+    const bool modified = (modifiers & (OV::UIA::kKeyAlt | OV::UIA::kKeyCtrl | OV::UIA::kKeyShift)) != 0;
+    const bool multi = GetSelectionMode() == kMultiSelect;
+    // Multi: a plain click toggles; single: a plain click picks the row alone
+    // (a second click lets it go), a modified click toggles.
+    if (multi != modified || isRowSelected(row)) {
+        ToggleRow(row, !isRowSelected(row));
+    } else {
+        for (Row& other : rows)
+            other.ticked = false;
+        ToggleRow(row, true);
+    }
 }
 
 void BrowserAttributesListControl::ToggleRow(int32_t row, bool on)
@@ -296,7 +312,11 @@ void BrowserAttributesListControl::ToggleRow(int32_t row, bool on)
 
 bool BrowserAttributesListControl::notify(int32_t code, OV::VUX::ListEventInfo& info)
 {
-    if (code == OV::VUX::ListNotice::kDragStart) return startAttributeDrag(info.row);
+    if (code == OV::VUX::ListNotice::kDragStart) {
+        if (!startAttributeDrag(info.row)) return false;
+        pendingClick = {};
+        return true;
+    }
     if (code == OV::VUX::ListNotice::kDragEnded) return true;
     if (code != OV::VUX::ListNotice::kDragOver && code != OV::VUX::ListNotice::kDrop)
         return BrowserAttributeRowsList::notify(code, info);

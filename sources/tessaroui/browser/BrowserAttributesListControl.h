@@ -12,7 +12,8 @@
 // selected items. Results
 // dragged from the results list onto a value take it (or, when all of them
 // carry it, lose it) at once. A value of a class or a tree level dragged
-// onto a list of a user's class joins that class. UI thread.
+// onto a list of a user's class joins that class, whose list keeps its ticks;
+// the press that began such a drag ticks nothing. UI thread.
 
 #include "tessaroui/browser/BrowserAttributeRowsList.h"
 #include "tessaroui/database/AttributeColumns.h"
@@ -122,6 +123,8 @@ private:
     void showAttributes(const std::vector<std::string>& names);
     void showPropertyValues(const std::vector<int32_t>& ids);
     void publishSelection(bool silent);
+    // What a left click (press and release on the same row) does.
+    void clickRow(int32_t row, uint32_t modifiers);
     // Results of the results list dragged over a value that they may take.
     bool acceptsResultsDrop(OV::UIA::Event& drag, int32_t row) const;
     // A value of a class or a tree level dragged away as its name.
@@ -147,6 +150,12 @@ private:
     std::vector<int32_t> propertyValueIds;
     std::vector<Row> rows;
     int32_t contentKind = kNothing;
+    // The row pressed, acted on at its release unless a drag began.
+    struct PendingClick {
+        int32_t row = -1;
+        uint32_t modifiers = 0;
+    };
+    PendingClick pendingClick;
 };
 
 // A property value as the lists show it: numbers in decimal, lists joined

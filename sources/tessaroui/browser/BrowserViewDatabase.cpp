@@ -54,6 +54,14 @@ void placeSeparator(OV::VUX::Control* separator, int32_t top)
     separator->setRect(rect);
 }
 
+// Every item the database ever had is dead: none is left.
+bool databaseHoldsNoFile()
+{
+    OV::DB::Database& db = OV::DB::Database::instance();
+    const int32_t rows = db.itemRowCount();
+    return rows <= 0 || static_cast<size_t>(rows) <= db.deadItems().size();
+}
+
 BRWS::VocabularySelection selectionOfKind(int32_t kind)
 {
     switch (kind) {
@@ -131,6 +139,11 @@ void BrowserViewDatabase::initialize()
     showText(dbStateLabel, IsDatabaseReady() && IsDatabaseReadOnly() ? "Readonly Database" : "");
     clearButton = findControl(kClearButtonId);
     if (clearButton != nullptr) clearButton->addListener(this);
+    for (size_t line = 0; line < kEmptyNoteIds.size(); ++line) emptyNote[line] = findControl(kEmptyNoteIds[line]);
+    emptyNote.back() = findControl(kEmptyNoteSwitchId);
+    if (emptyNote.back() != nullptr) emptyNote.back()->addListener(this);
+    for (OV::VUX::Control* part : emptyNote)
+        if (part != nullptr) part->setVisible(false);
     editButton = findControl(kEditButtonId);
     if (editButton != nullptr) editButton->setEnabled(false);
     showCancelButton(false);
@@ -358,7 +371,7 @@ bool BrowserViewDatabase::onControlEvent(int32_t controlId, int32_t code, void* 
         clearSearch();
         return true;
     }
-    if (controlId == kDbOptionsId) {
+    if (controlId == kDbOptionsId || controlId == kEmptyNoteSwitchId) {
         openDatabaseOptions();
         return true;
     }
@@ -455,6 +468,33 @@ void BrowserViewDatabase::onResult(const std::shared_ptr<OV::DB::Query::Vector::
 void BrowserViewDatabase::showResultCount()
 {
     showText(statusLabel, shownResults > 0 ? std::to_string(shownResults) + " results" : std::string());
+    updateEmptyNote();
+}
+
+void BrowserViewDatabase::updateEmptyNote()
+{
+    const bool editing = resultsActions != nullptr && resultsActions->IsEditing();
+    const bool shown = initialised && shownResults == 0 && jobNesting == 0 && !editing && IsDatabaseReady() &&
+                       databaseHoldsNoFile();
+    for (OV::VUX::Control* part : emptyNote)
+        if (part != nullptr && part->isVisible() != shown) {
+            part->setVisible(shown);
+            part->setEnabled(shown);
+        }
+}
+
+void BrowserViewDatabase::placeEmptyNote(int32_t resultsTop)
+{
+    // Below the results' header, in the order of the resource.
+    int32_t top = resultsTop + 24;
+    for (OV::VUX::Control* part : emptyNote) {
+        if (part == nullptr) continue;
+        const OV::GP::Rect rect = part->getRect();
+        if (part == emptyNote.back()) top += 6;
+        const OV::GP::Rect placed{paneAreaLeft + 6, top, paneAreaLeft + 6 + rect.width(), top + rect.height()};
+        if (placed != rect) part->setRect(placed);
+        top += rect.height();
+    }
 }
 
 std::string BrowserViewDatabase::ItemPath(int32_t item)
@@ -572,6 +612,7 @@ void BrowserViewDatabase::Relayout()
     }
     if (middleBackground != nullptr) middleBackground->setRect({paneAreaLeft - 2, y - 2, paneAreaRight + 2, resultsBottom});
     if (resultsControl != nullptr) resultsControl->setRect({paneAreaLeft, y, paneAreaRight, resultsBottom - 2});
+    placeEmptyNote(y);
     PlaceBottomRow();
     const bool samples = currentKind == 1;
     if (previewControl != nullptr) {

@@ -51,6 +51,10 @@ public:
     static constexpr int32_t kDbStateLabelId = 33;
     static constexpr int32_t kDbOptionsId = 18;
     static constexpr int32_t kInfoToggleId = 31;
+    // Over the empty results while the database holds no file: three lines
+    // and the switch to the options' database page.
+    static constexpr std::array<int32_t, 3> kEmptyNoteIds{36, 37, 38};
+    static constexpr int32_t kEmptyNoteSwitchId = 39;
     // The options dialog's page of the sound database.
     static constexpr int32_t kDatabaseOptionPane = 4;
     static constexpr int32_t kResultsListId = 3;
@@ -126,6 +130,10 @@ private:
     void finishKindChange();
     void showBusy(bool busy);
     void showResultCount();
+    // The note over the results: shown while the database, open and idle,
+    // holds no file at all, whatever the search.
+    void updateEmptyNote();
+    void placeEmptyNote(int32_t resultsTop);
     void onTypeButton(size_t index);
     void clearSearch();
     void openDatabaseOptions();
@@ -164,6 +172,7 @@ private:
     OV::VUX::Control* clearButton = nullptr;
     OV::VUX::SwitchControl* infoToggle = nullptr;
     OV::VUX::Control* editButton = nullptr;
+    std::array<OV::VUX::Control*, 4> emptyNote{};
     OV::VUX::SubFormControl* resultsControl = nullptr;
     OV::VUX::SubFormControl* attributesControl = nullptr;
     BRWS::BrowserResultsList* resultsList = nullptr;

@@ -96,6 +96,7 @@ void BrowserViewDatabase::editModeChanged(bool editing)
             control->setVisible(!editing);
             control->setEnabled(!editing);
         }
+    updateEmptyNote();
 }
 
 void BrowserViewDatabase::reloadFromDatabase()

@@ -11,7 +11,6 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/ControlEvents.h"
-#include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 #include <algorithm>
@@ -66,8 +65,6 @@ void QuickLoadModule::initialize()
         lockSwitch_->setOnTextHighlight(true);
         lockSwitch_->setState(BAppSettings::Get().quickloadLocked ? 1 : 0);
     }
-    loading_ = dynamic_cast<OV::VUX::LabelControl*>(findControl(kLoadingId));
-    if (loading_ != nullptr) loading_->setVisible(false);
     if (auto* host = dynamic_cast<QL::QLFoldersSubFormControl*>(findControl(kFoldersId))) {
         foldersHost_ = host;
         folders_ = host->getFoldersForm();
@@ -113,7 +110,6 @@ QL::Tree* QuickLoadModule::currentTree() const
 void QuickLoadModule::attachToCurrentTree()
 {
     QL::Tree* tree = currentTree();
-    if (loading_ != nullptr) loading_->setVisible(tree != nullptr && !tree->isLoaded());
     if (folders_ != nullptr && folders_->getTree() != tree) folders_->setTree(tree);
 }
 
@@ -212,13 +208,6 @@ bool QuickLoadModule::onEvent(int32_t event, void* record, intptr_t extra)
         if (lockSwitch_->getState() != state) lockSwitch_->setState(state);
     }
     return Module::onEvent(event, record, extra);
-}
-
-void QuickLoadModule::loadComplete()
-{
-    // Another tab's tree finishing leaves the note alone.
-    const QL::Tree* tree = currentTree();
-    if (loading_ != nullptr && tree != nullptr && tree->isLoaded()) loading_->setVisible(false);
 }
 
 void QuickLoadModule::treeDestroyed(const QL::Tree& tree)

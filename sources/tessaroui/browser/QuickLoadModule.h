@@ -14,7 +14,6 @@
 #include <cstdint>
 
 namespace OV::VUX {
-class LabelControl;
 class SubFormControl;
 class SwitchControl;
 } // namespace OV::VUX
@@ -36,7 +35,6 @@ public:
     static constexpr int32_t kBanksTabId = 14;
     static constexpr int32_t kInstrumentsTabId = 16;
     static constexpr int32_t kLockId = 17;
-    static constexpr int32_t kLoadingId = 20;
     static constexpr int32_t kHideId = 36;
     static constexpr std::array<int32_t, 3> kTabIds = {kMultisTabId, kBanksTabId, kInstrumentsTabId};
     static constexpr const char* kTabValue = "quickloadtype";
@@ -68,7 +66,6 @@ public:
     // banks' (mode 1) or the instruments' (mode 2) tree.
     static bool ShowForSlot(PanelFormServices* forms, OV::GP::Point at, int32_t address, int32_t mode);
 
-    void loadComplete() override;
     void treeDestroyed(const QL::Tree& tree) override;
 
 private:
@@ -83,7 +80,6 @@ private:
     QL::QLFoldersForm* folders_ = nullptr;
     OV::VUX::SwitchControl* hideSwitch_ = nullptr;
     OV::VUX::SwitchControl* lockSwitch_ = nullptr;
-    OV::VUX::LabelControl* loading_ = nullptr;
     std::array<OV::VUX::SwitchControl*, 3> tabs_{};
     std::array<QL::Tree*, 3> trees_{};
     int32_t currentTab_ = QL::Tree::kInstruments;

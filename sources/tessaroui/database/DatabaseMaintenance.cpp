@@ -35,6 +35,8 @@ void UpdateDatabase(bool reset)
         RegisterDatabaseFileTypeProxies();
     }
     if (!IsDatabaseReady() || IsDatabaseReadOnly()) return;
+    // The folders as the options page left them: one added there is searched now.
+    RefreshDatabaseSearchFolders();
     UpdateTessaroJob* cancelable = nullptr;
     {
         const std::unique_ptr<OV::UIA::ProgressIndicator> display = MakeDatabaseJobDisplay([&cancelable] {

@@ -35,6 +35,7 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/lists/ListEvents.h"
@@ -254,6 +255,18 @@ protected:
     }
     void FinishDrag(uint32_t effect) { folders->onEvent(OV::UIA::DragEvent::kFinished, &effect, 0); }
     void Tick() { folders->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); }
+    // Shown labels of the panel and its folders form that read "loading...".
+    int32_t VisibleLoadingTexts() const
+    {
+        int32_t count = 0;
+        for (const OV::VUX::Form* form : {static_cast<const OV::VUX::Form*>(panel), static_cast<const OV::VUX::Form*>(folders)})
+            for (const OV::VUX::Control* control : form->controls()) {
+                const auto* label = dynamic_cast<const OV::VUX::LabelControl*>(control);
+                if (label != nullptr && label->isVisible() && label->getText().find("loading") != std::string::npos)
+                    ++count;
+            }
+        return count;
+    }
     // The panel as the rack paints it; its texts come from the font rasteriser.
     void ExpectPanelMatchesGolden(const std::string& name)
     {
@@ -914,17 +927,15 @@ TEST_F(QuickLoadPanel, AFolderDroppedBecomesAFolderOfLinksToItsFiles)
 }
 
 // With the UI thread's job queue the lists are read on a thread of their own:
-// until the UI thread runs its jobs the panel says "loading...", lists no
-// rows and offers no edits, and the header's list says "loading..." too; then
-// the rows and the header's lists are there. Readings still queued when the
-// lists are freed are dropped.
+// until the UI thread runs its jobs the panel shows its turning busy picture
+// (and no "loading..." text beside it), lists no rows and offers no edits,
+// and the header's list says "loading..."; then the rows and the header's
+// lists are there. Readings still queued when the lists are freed are dropped.
 TEST_F(QuickLoadPanel, TheListsAreReadOffTheUiThreadAndShownOnceItTakesThem)
 {
     ASSERT_NO_FATAL_FAILURE(RestartWithJobQueue());
     QL::finishQuickLoadReading();
-    const OV::VUX::Control* loading = panel->findControl(QuickLoadModule::kLoadingId);
-    ASSERT_NE(loading, nullptr);
-    EXPECT_TRUE(loading->isVisible());
+    EXPECT_EQ(VisibleLoadingTexts(), 0) << "the busy picture alone says the list is being read";
     // Over the first column the busy picture turns backwards, a frame every
     // second tick, on its panel.
     const auto* busy = dynamic_cast<const OV::VUX::LabelControl*>(folders->findControl(QL::QLFoldersForm::kBusyId));
@@ -975,7 +986,6 @@ TEST_F(QuickLoadPanel, TheListsAreReadOffTheUiThreadAndShownOnceItTakesThem)
     for (int32_t kind = 0; kind < 3; ++kind) QL::getQuickLoadTree(kind)->removeListener(&listeners[size_t(kind)]);
     EXPECT_EQ(order, (std::vector<int32_t>{QL::Tree::kMultis, QL::Tree::kBanks, QL::Tree::kInstruments}));
     for (int32_t kind = 0; kind < 3; ++kind) EXPECT_TRUE(QL::getQuickLoadTree(kind)->isLoaded()) << kind;
-    EXPECT_FALSE(loading->isVisible());
     Tick();
     EXPECT_FALSE(busy->isVisible()) << "gone on the tick after the list came";
     EXPECT_FALSE(busyPanel->isVisible());
@@ -1024,7 +1034,7 @@ TEST_F(QuickLoadPanel, TheHeaderListsFollowTheReadingWithThePanelNeverShown)
     ASSERT_NE(panel, nullptr);
     folders = panel->GetFoldersForm();
     ASSERT_NE(folders, nullptr);
-    EXPECT_FALSE(panel->findControl(QuickLoadModule::kLoadingId)->isVisible());
+    EXPECT_EQ(VisibleLoadingTexts(), 0);
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Solo.qzi"}));
 }
 
