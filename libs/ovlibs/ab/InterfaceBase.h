@@ -293,8 +293,9 @@ protected:
     uint32_t effectiveNumerator_ = 1;
     uint32_t effectiveDenominator_ = 1;
     uint8_t deviceRateRefused_ = 1;
-    float load_ = 0.0f; // smoothed, percent
-    float lastLoad_ = 0.0f;
+    // Written by the audio thread, read by the interface's meters.
+    std::atomic<float> load_{0.0f}; // smoothed, percent
+    std::atomic<float> lastLoad_{0.0f};
     // 110 percent for a buffer that takes its own duration.
     float loadFactor_ = float(44100.0 * 110.0 / double(platform::kPerformanceFrequency));
     std::atomic<bool> deviceOverloadPending_{false};
