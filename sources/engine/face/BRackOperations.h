@@ -79,6 +79,9 @@ public:
     virtual OV::AB::InterfaceBase* GetHostInterface() const = 0;
     virtual void SetSlotMute(int32_t slot, bool mute) = 0;
     virtual void SetSlotSolo(int32_t slot, bool solo) = 0;
+    // The slot neither solo nor muted, and no other slot soloed unless
+    // several may solo at once: a closed slot silences nothing. 0.
+    virtual int32_t ResetSlotSoloMute(int32_t slot) = 0;
     virtual void SetEditedProgram(int32_t programIndex) = 0;
     virtual int32_t GetEditedProgram() const = 0;
     // The live monitor and the group meters follow the edited instrument's

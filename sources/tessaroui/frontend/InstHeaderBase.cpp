@@ -375,8 +375,7 @@ void InstHeaderBase::CloseInstrument()
             return;
     }
     if (engine->GetEditedProgram() >= 0) engine->SetEditedProgram(-1);
-    engine->SetSlotSolo(slot, false);
-    engine->SetSlotMute(slot, false);
+    engine->ResetSlotSoloMute(slot);
     const bool wholeSlot = !(bankHeader_ && inEditor_);
     if (wholeSlot)
         engine->ClearSlot(slot);
