@@ -110,7 +110,8 @@ public:
     virtual void SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices) = 0;
     virtual void ResetSampleMarkers(int32_t index, bool bank) = 0;
     virtual bool TakePurgeActivity(int32_t slot) = 0;
-    // Once per change of what the slot holds or plays, then false.
+    // Once per change of what the slot holds or plays, then false; the
+    // slot's bank header takes it on its tick. UI thread.
     virtual bool TakeSlotChangedFlag(int32_t slot) = 0;
     // The scripts' newest message or warning line, once for the status bar;
     // false while none came since the last take. UI thread.

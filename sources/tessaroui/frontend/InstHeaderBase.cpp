@@ -172,6 +172,7 @@ bool InstHeaderBase::onEvent(int32_t event, void* record, intptr_t extra)
             if (cpu->getText() != text) cpu->setText(text);
         }
         UpdateMeters();
+        if (bankHeader_) FollowBankEntry();
         if (IsSlotUsed() && inEditor_) setBackgroundColor(kHeaderColour);
     }
     return Module::onEvent(event, record, extra);
@@ -330,6 +331,17 @@ void InstHeaderBase::ShowBankEntry(int32_t entryLabelId)
     const std::string name = program != nullptr ? program->name : std::string("-");
     auto* edit = dynamic_cast<OV::VUX::TextEditControl*>(findControl(6));
     if (edit != nullptr && edit->getText() != name) edit->setText(name);
+}
+
+void InstHeaderBase::FollowBankEntry()
+{
+    BEngineOperations& engine = *GetEngine();
+    // The slot's changed mark is raised by whatever changes what it plays;
+    // between changes the tick reads nothing more.
+    if (!engine.TakeSlotChangedFlag(GetSlot()) || engine.GetBankEntry(GetSlot()) == bankEntry_) return;
+    // Keeps the new entry and shows it; the other panels of the slot follow.
+    RefreshFromEngine();
+    NotifyFormManager(nullptr, true);
 }
 
 void InstHeaderBase::StepBankEntry(int32_t direction)
