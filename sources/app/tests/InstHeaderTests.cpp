@@ -818,6 +818,7 @@ TEST_F(InstHeaderTest, ClosingAsksAboutUnsavedChangesAndOnlyNoEmptiesTheSlot)
     }
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], "Save changes to instrument?");
+    engine->SetSlotSolo(0, true);
     engine->SetSlotMute(0, true);
     answer = OV::GP::kButtonNo;
     ClickControl(big, 10);
@@ -829,6 +830,8 @@ TEST_F(InstHeaderTest, ClosingAsksAboutUnsavedChangesAndOnlyNoEmptiesTheSlot)
     bool mute = true;
     engine->GetSlotSoloMute(0, solo, mute);
     EXPECT_FALSE(mute);
+    // A solo left behind would keep every other slot silent.
+    EXPECT_EQ(engine->GetRack()->slotFlags[0][BBank::kSlotSolo], 0) << "the slot's solo is cleared";
     EXPECT_EQ(engine->GetRack()->slotFlags[0][BBank::kSlotMute], 0) << "the slot's mute is cleared";
     ASSERT_FALSE(host_.QueuedNotifications().empty());
     EXPECT_EQ(host_.QueuedNotifications().front().entry.id, -1);

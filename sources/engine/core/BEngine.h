@@ -433,7 +433,7 @@ public:
     int32_t GetSlotMidiChannel(int32_t slot) const final;
     void SetSlotMute(int32_t slot, bool mute) final;
     void SetSlotSolo(int32_t slot, bool solo) final;
-    int32_t ResetSlotSoloMute(int32_t slot);
+    int32_t ResetSlotSoloMute(int32_t slot) final;
     void RemoveEmptyGroups(int32_t programIndex);
     void SetEditedProgram(int32_t programIndex) final;
     void FollowEditedGroup() final;

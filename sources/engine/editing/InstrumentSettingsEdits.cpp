@@ -1,9 +1,7 @@
 #include "engine/editing/InstrumentSettingsEdits.h"
 
-#include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BEngine.h"
 #include "engine/core/BUndoRecorder.h"
-#include "engine/editing/EffectSlotEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -22,23 +20,6 @@ constexpr size_t kUrlBytes = 85;
 constexpr int32_t kMostStretchVoices = 128;
 // The preview setting of a silent gain: about -120 dB.
 constexpr int32_t kSilentPreview = 12000;
-
-bool IsBusChain(int32_t chain)
-{
-    return chain >= effect_chain_code::kFirstBus && chain <= effect_chain_code::kLastBus;
-}
-
-// Every chain code an instrument-level record of `chain` reaches.
-template <class Each>
-void ForEachLinkedChain(const BProgram& program, int32_t chain, Each each)
-{
-    if (!IsBusChain(chain) || program.busLinkFlag == 0) {
-        each(chain);
-        return;
-    }
-    for (int32_t c = effect_chain_code::kFirstBus; c <= effect_chain_code::kLastBus; ++c)
-        each(c);
-}
 
 // A run of changes of one setting (typing, a drag) is one undo step: it
 // names the setting by a negative first parameter, apart from the
@@ -63,42 +44,6 @@ constexpr int32_t Field(int32_t index) { return 1 << index; }
 } // namespace instrument_settings_edits
 
 namespace settings_edits = instrument_settings_edits;
-
-int32_t AddGroupParameterAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t object,
-                                    int32_t chain, int32_t parameterId, int32_t mode, int32_t address, bool single)
-{
-    BProgram* program = engine.GetProgram(programIndex);
-    if (program == nullptr || address < 0 || address >= BAutomationAssignments::kHostIds)
-        return 0;
-    if (groupIndex < 0) {
-        settings_edits::ForEachLinkedChain(*program, chain, [&](int32_t c) {
-            engine.AddAutomation(programIndex, -1, object, c, parameterId, mode, address, true);
-        });
-        return 0;
-    }
-    if (single) {
-        if (program->GetGroup(groupIndex) != nullptr)
-            engine.AddAutomation(programIndex, groupIndex, object, chain, parameterId, mode, address, true);
-        return 0;
-    }
-    for (int32_t g = 0; g < program->GetGroupCount(); ++g)
-        if (g == groupIndex || program->GetGroup(g)->selectedForEdit != 0)
-            engine.AddAutomation(programIndex, g, object, chain, parameterId, mode, address, true);
-    return 0;
-}
-
-int32_t RemoveParameterAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t object,
-                                  int32_t chain, int32_t parameterId, int32_t mode, int32_t address)
-{
-    BProgram* program = engine.GetProgram(programIndex);
-    if (program == nullptr)
-        return 0;
-    settings_edits::ForEachLinkedChain(*program, chain, [&](int32_t c) {
-        while (engine.RemoveAutomation(programIndex, groupIndex, object, c, parameterId, mode, address)) {
-        }
-    });
-    return 0;
-}
 
 void SetProgramName(BEngine& engine, int32_t programIndex, const std::string& name)
 {

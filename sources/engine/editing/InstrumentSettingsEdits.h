@@ -1,10 +1,9 @@
 #pragma once
-// The instrument's setters behind its properties pages, the assignment
-// menus and the master panel: controller and host assignments across the
-// selected groups or the linked buses, credits cut to what the file keeps,
-// and the preview volume. A new group name, credits, URL or category, play
-// range, stealing mode or fade, or preload is an undo step; a run of
-// changes of one instrument setting (typing, a drag) is one.
+// The instrument's setters behind its properties pages and the master
+// panel: names, credits cut to what the file keeps, and the preview
+// volume. A new group name, credits, URL or category, play range, stealing
+// mode or fade, or preload is an undo step; a run of changes of one
+// instrument setting (typing, a drag) is one.
 // Interface thread; a missing program changes nothing.
 
 #include <cstdint>
@@ -14,17 +13,6 @@
 class BEngine;
 class BPath;
 class BVoiceLimit;
-
-// An assignment of `address` (mode 1 controller, 2 host parameter) to the
-// parameter: for the instrument (group -1) once, or with the bus link on and
-// a bus chain code (3..18) once for every bus; for group g alone with
-// `single`, else for every group that is g or selected. Existing equal
-// records and addresses from 1024 on add nothing. 0.
-int32_t AddGroupParameterAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t object,
-                                    int32_t chain, int32_t parameterId, int32_t mode, int32_t address, bool single);
-// The matching records, of every bus while the bus link is on. 0.
-int32_t RemoveParameterAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t object,
-                                  int32_t chain, int32_t parameterId, int32_t mode, int32_t address);
 
 // The instrument's name, written under its slot's guard: the host's name
 // queries read it from their own thread under the same guard. A new name

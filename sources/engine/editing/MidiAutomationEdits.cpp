@@ -9,13 +9,35 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 
+namespace {
+
+bool IsLinkedBus(const BProgram* program, int32_t groupIndex, int32_t location)
+{
+    using namespace effect_chain_code;
+    return groupIndex < 0 && program != nullptr && program->busLinkFlag != 0 && location >= kFirstBus &&
+           location <= kLastBus;
+}
+
+BSlotListHead* automationListOf(const BEngineOperations& engine, int32_t slot, int32_t kind, int32_t number)
+{
+    BProgramContainer* container = engine.GetRack() != nullptr ? engine.GetRack()->GetSlot(slot) : nullptr;
+    return container != nullptr ? FindAutomationList(*container, kind, number) : nullptr;
+}
+
+} // namespace
+
 void AssignMidiAutomation(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
                           int32_t location, int32_t parameterId, int32_t kind, int32_t number, bool singleGroup)
 {
-    engine.AddAutomation(programIndex, groupIndex, moduleSlot, location, parameterId, kind, number, true);
-    if (groupIndex < 0 || singleGroup) return;
     const BProgram* program = engine.GetProgram(programIndex);
-    if (program == nullptr) return;
+    // Linked buses move together: one bus learnt alone would drift from the others.
+    if (IsLinkedBus(program, groupIndex, location)) {
+        for (int32_t bus = effect_chain_code::kFirstBus; bus <= effect_chain_code::kLastBus; ++bus)
+            engine.AddAutomation(programIndex, groupIndex, moduleSlot, bus, parameterId, kind, number, true);
+        return;
+    }
+    engine.AddAutomation(programIndex, groupIndex, moduleSlot, location, parameterId, kind, number, true);
+    if (groupIndex < 0 || singleGroup || program == nullptr) return;
     for (int32_t g = 0; g < program->GetGroupCount(); ++g) {
         const BGroup* group = program->GetGroup(g);
         if (g == groupIndex || group == nullptr || group->selectedForEdit == 0) continue;
@@ -27,28 +49,14 @@ bool RemoveAutomationAssignment(BEngineOperations& engine, int32_t programIndex,
                                 int32_t moduleSlot, int32_t location, int32_t parameterId, int32_t kind,
                                 int32_t number)
 {
-    using namespace effect_chain_code;
-    const BProgram* program = engine.GetProgram(programIndex);
-    const bool linkedBuses = groupIndex < 0 && program != nullptr && program->busLinkFlag != 0 &&
-                             location >= kFirstBus && location <= kLastBus;
-    if (!linkedBuses)
+    if (!IsLinkedBus(engine.GetProgram(programIndex), groupIndex, location))
         return engine.RemoveAutomation(programIndex, groupIndex, moduleSlot, location, parameterId, kind, number);
     bool removed = false;
-    for (int32_t bus = kFirstBus; bus <= kLastBus; ++bus)
+    for (int32_t bus = effect_chain_code::kFirstBus; bus <= effect_chain_code::kLastBus; ++bus)
         removed = engine.RemoveAutomation(programIndex, groupIndex, moduleSlot, bus, parameterId, kind, number) ||
                   removed;
     return removed;
 }
-
-namespace {
-
-BSlotListHead* automationListOf(const BEngineOperations& engine, int32_t slot, int32_t kind, int32_t number)
-{
-    BProgramContainer* container = engine.GetRack() != nullptr ? engine.GetRack()->GetSlot(slot) : nullptr;
-    return container != nullptr ? FindAutomationList(*container, kind, number) : nullptr;
-}
-
-} // namespace
 
 const BAutomationObject* FindAutomationAssignment(const BEngineOperations& engine, const BAutomationObject* previous,
                                                   int32_t number, int32_t kind)

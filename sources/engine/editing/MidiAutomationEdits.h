@@ -9,7 +9,9 @@ class BAutomationObject;
 class BEngineOperations;
 
 // For a group of 0 or more also every other group selected for editing,
-// unless singleGroup; for a negative group the instrument level.
+// unless singleGroup; for a negative group the instrument level, on every
+// bus chain when `location` is a bus and the instrument links its buses.
+// An equal assignment, or a number outside the kind's range, adds nothing.
 void AssignMidiAutomation(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
                           int32_t location, int32_t parameterId, int32_t kind, int32_t number, bool singleGroup);
 // An instrument-level assignment on a bus chain of an instrument whose buses

@@ -115,6 +115,15 @@ void FollowCurrentZoneGroup(BEngine& engine, int32_t programIndex)
         selection::FollowCurrentZone(engine, *program);
 }
 
+void SetCurrentGroup(BEngine& engine, int32_t programIndex, int32_t groupIndex)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr || program->GetGroup(groupIndex) == nullptr)
+        return;
+    program->SelectGroup(groupIndex);
+    engine.FollowEditedGroup();
+}
+
 void SelectZone(BEngine& engine, int32_t programIndex, int32_t zoneIndex, bool allowUserZone)
 {
     BProgram* program = engine.GetProgram(programIndex);

@@ -1,7 +1,7 @@
 #pragma once
-// The zones an instrument's editors work on: the per-zone selection flags
-// and the current zone, as the mapping editor, its arrow keys and the
-// scripts set them. Zones an instrument script made (user zones) are not
+// The zones an instrument's editors work on: the per-zone selection flags,
+// the current zone and the current group, as the editors, their arrow keys
+// and the scripts set them. Zones an instrument script made (user zones) are not
 // selectable unless a caller says so. Interface thread; the flags are
 // plain bytes the editors and the voice start read. A missing program or
 // zone changes nothing.
@@ -29,6 +29,10 @@ void ToggleZoneSelection(BEngine& engine, int32_t programIndex, int32_t zoneInde
 // With auto-selected groups the current zone's group becomes the current
 // group: for a caller that moved the current zone to another group.
 void FollowCurrentZoneGroup(BEngine& engine, int32_t programIndex);
+// The group becomes the instrument's current group and the edit selection
+// moves with it (BProgram::SelectGroup), so the next edit reaches the group
+// the editors show; the live monitor forgets the previous one.
+void SetCurrentGroup(BEngine& engine, int32_t programIndex, int32_t groupIndex);
 // The arrow keys: the nearest zone in one direction (keyDirection or
 // velocityDirection +1 or -1, the other 0) from the selection's outermost
 // zone that way; with `extend` it joins the selection.

@@ -79,6 +79,9 @@ public:
     virtual OV::AB::InterfaceBase* GetHostInterface() const = 0;
     virtual void SetSlotMute(int32_t slot, bool mute) = 0;
     virtual void SetSlotSolo(int32_t slot, bool solo) = 0;
+    // The slot neither solo nor muted, and no other slot soloed unless
+    // several may solo at once: a closed slot silences nothing. 0.
+    virtual int32_t ResetSlotSoloMute(int32_t slot) = 0;
     virtual void SetEditedProgram(int32_t programIndex) = 0;
     virtual int32_t GetEditedProgram() const = 0;
     // The live monitor and the group meters follow the edited instrument's
@@ -107,7 +110,8 @@ public:
     virtual void SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices) = 0;
     virtual void ResetSampleMarkers(int32_t index, bool bank) = 0;
     virtual bool TakePurgeActivity(int32_t slot) = 0;
-    // Once per change of what the slot holds or plays, then false.
+    // Once per change of what the slot holds or plays, then false; the
+    // slot's bank header takes it on its tick. UI thread.
     virtual bool TakeSlotChangedFlag(int32_t slot) = 0;
     // The scripts' newest message or warning line, once for the status bar;
     // false while none came since the last take. UI thread.

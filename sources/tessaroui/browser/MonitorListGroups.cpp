@@ -1,6 +1,7 @@
 #include "tessaroui/browser/MonitorListGroups.h"
 
 #include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/editing/ZoneSelection.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -174,8 +175,7 @@ void MonitorListGroups::MakeCurrent(int32_t group)
     BEngineOperations* engine = Engine();
     BProgram* program = SelectedInstrument();
     if (engine == nullptr || program == nullptr) return;
-    program->activeGroupIdx = group;
-    engine->FollowEditedGroup();
+    SetCurrentGroup(*engine->GetOwnerEngine(), SelectedProgram(), group);
     engine->OpenUndoStep(SelectedProgram());
     if (owner_ != nullptr) owner_->OnCurrentGroupChanged(SelectedProgram(), group);
 }

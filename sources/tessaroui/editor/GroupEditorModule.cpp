@@ -3,6 +3,7 @@
 #include "engine/editing/GroupSoloEdits.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/editing/ZoneMoves.h"
+#include "engine/editing/ZoneSelection.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/face/BPanelQueries.h"
 #include "engine/parblocks/BParStartCriteria.h"
@@ -256,8 +257,7 @@ void GroupEditorModule::setCurrentGroup(int32_t group)
     BProgram* shown = program();
     BEngineOperations* engine = GetEngine();
     if (shown == nullptr || group < 0 || group >= shown->GetGroupCount() || group == shown->activeGroupIdx) return;
-    shown->activeGroupIdx = group;
-    engine->FollowEditedGroup();
+    SetCurrentGroup(*engine->GetOwnerEngine(), GetProgramIndex(), group);
     notifyPanels();
     engine->OpenUndoStep(GetProgramIndex());
 }

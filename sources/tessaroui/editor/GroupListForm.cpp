@@ -1,6 +1,7 @@
 #include "tessaroui/editor/GroupListForm.h"
 
 #include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/editing/ZoneSelection.h"
 #include "engine/face/BEngineOperations.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -267,9 +268,8 @@ void GroupListForm::clickGroup(int32_t index, uint32_t modifiers)
         lastClicked_ = index;
     } else {
         ClearGroupSelection();
-        shown->activeGroupIdx = index;
+        SetCurrentGroup(*engine->GetOwnerEngine(), programIndex(), index);
         lastClicked_ = index;
-        engine->FollowEditedGroup();
     }
     finishClick();
 }

@@ -172,6 +172,7 @@ bool InstHeaderBase::onEvent(int32_t event, void* record, intptr_t extra)
             if (cpu->getText() != text) cpu->setText(text);
         }
         UpdateMeters();
+        if (bankHeader_) FollowBankEntry();
         if (IsSlotUsed() && inEditor_) setBackgroundColor(kHeaderColour);
     }
     return Module::onEvent(event, record, extra);
@@ -332,6 +333,17 @@ void InstHeaderBase::ShowBankEntry(int32_t entryLabelId)
     if (edit != nullptr && edit->getText() != name) edit->setText(name);
 }
 
+void InstHeaderBase::FollowBankEntry()
+{
+    BEngineOperations& engine = *GetEngine();
+    // The slot's changed mark is raised by whatever changes what it plays;
+    // between changes the tick reads nothing more.
+    if (!engine.TakeSlotChangedFlag(GetSlot()) || engine.GetBankEntry(GetSlot()) == bankEntry_) return;
+    // Keeps the new entry and shows it; the other panels of the slot follow.
+    RefreshFromEngine();
+    NotifyFormManager(nullptr, true);
+}
+
 void InstHeaderBase::StepBankEntry(int32_t direction)
 {
     const BProgramContainer* container = GetContainer();
@@ -375,8 +387,7 @@ void InstHeaderBase::CloseInstrument()
             return;
     }
     if (engine->GetEditedProgram() >= 0) engine->SetEditedProgram(-1);
-    engine->SetSlotSolo(slot, false);
-    engine->SetSlotMute(slot, false);
+    engine->ResetSlotSoloMute(slot);
     const bool wholeSlot = !(bankHeader_ && inEditor_);
     if (wholeSlot)
         engine->ClearSlot(slot);

@@ -119,6 +119,9 @@ protected:
     // Switches 40 and 41 of the bank headers: the next used entry below or
     // above the current one becomes current; none, nothing changes.
     void StepBankEntry(int32_t direction);
+    // On the tick of a bank header: a current entry chosen elsewhere (a MIDI
+    // program change on the audio thread) is kept and the forms refreshed.
+    void FollowBankEntry();
     // Edit switch 1 of an instrument header: on opens this slot's instrument
     // for editing, off closes the editing; the switch springs back off.
     void OnEditSwitch();

@@ -5,6 +5,7 @@
 
 #include "ab/Transport.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/editing/MidiAutomationEdits.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BLoop.h"
@@ -63,33 +64,34 @@ protected:
 TEST_F(InstrumentSettingsEdits, AssignmentsReachTheLinkedBusesAndTheSelectedGroups)
 {
     program_->busLinkFlag = 1;
-    AddGroupParameterAssignment(Engine(), 0, -1, 0, 5, kVolume, kMidi, 7, false);
+    AssignMidiAutomation(Engine(), 0, -1, 0, 5, kVolume, kMidi, 7, false);
     std::set<int32_t> all;
     for (int32_t c = 3; c <= 18; ++c)
         all.insert(c);
     EXPECT_EQ(program_->GetAutomation().GetCount(), 16);
     EXPECT_EQ(Chains(program_->GetAutomation()), all);
-    AddGroupParameterAssignment(Engine(), 0, -1, 0, 5, kVolume, kMidi, 7, false);
+    AssignMidiAutomation(Engine(), 0, -1, 0, 5, kVolume, kMidi, 7, false);
     EXPECT_EQ(program_->GetAutomation().GetCount(), 16);
-    AddGroupParameterAssignment(Engine(), 0, -1, 0, 5, kVolume, kMidi, 1024, false);
+    AssignMidiAutomation(Engine(), 0, -1, 0, 5, kVolume, kMidi, 1024, false);
     EXPECT_EQ(program_->GetAutomation().GetCount(), 16);
-    RemoveParameterAssignment(Engine(), 0, -1, 0, 9, kVolume, kMidi, 7);
+    EXPECT_TRUE(RemoveAutomationAssignment(Engine(), 0, -1, 0, 9, kVolume, kMidi, 7));
     EXPECT_EQ(program_->GetAutomation().GetCount(), 0);
+    EXPECT_FALSE(RemoveAutomationAssignment(Engine(), 0, -1, 0, 9, kVolume, kMidi, 7)) << "nothing left to remove";
     // Without the link a bus takes one record.
     program_->busLinkFlag = 0;
-    AddGroupParameterAssignment(Engine(), 0, -1, 0, 5, kVolume, kMidi, 7, false);
+    AssignMidiAutomation(Engine(), 0, -1, 0, 5, kVolume, kMidi, 7, false);
     EXPECT_EQ(Chains(program_->GetAutomation()), std::set<int32_t>{5});
 
     // Group 2 without the single flag, groups 0 and 2 selected.
     AddUnityGroups(4);
     program_->GetGroup(0)->selectedForEdit = 1;
     program_->GetGroup(2)->selectedForEdit = 1;
-    AddGroupParameterAssignment(Engine(), 0, 2, 0, -1, kVolume, kMidi, 8, false);
+    AssignMidiAutomation(Engine(), 0, 2, 0, -1, kVolume, kMidi, 8, false);
     std::vector<int32_t> counts;
     for (int32_t g = 0; g < 4; ++g)
         counts.push_back(program_->GetGroup(g)->automation.GetCount());
     EXPECT_EQ(counts, (std::vector<int32_t>{1, 0, 1, 0}));
-    AddGroupParameterAssignment(Engine(), 0, 3, 0, -1, kVolume, kMidi, 8, true);
+    AssignMidiAutomation(Engine(), 0, 3, 0, -1, kVolume, kMidi, 8, true);
     EXPECT_EQ(program_->GetGroup(3)->automation.GetCount(), 1);
     EXPECT_EQ(program_->GetGroup(0)->automation.GetCount(), 1);
 }
@@ -102,8 +104,8 @@ TEST_F(InstrumentSettingsEdits, AValueIsMappedIntoTheRecordsRange)
     for (const Case c : {Case{0.2f, 0.6f, 0.4f, 0.5f}, Case{0.2f, 0.6f, 0.9f, 1.0f}, Case{0.2f, 0.6f, 0.1f, 0.0f},
                          Case{0.3f, 0.3f, 0.4f, 0.0f}}) {
         SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " <- " << c.value);
-        RemoveParameterAssignment(Engine(), 0, -1, 0, -1, kVolume, kMidi, 7);
-        AddGroupParameterAssignment(Engine(), 0, -1, 0, -1, kVolume, kMidi, 7, false);
+        RemoveAutomationAssignment(Engine(), 0, -1, 0, -1, kVolume, kMidi, 7);
+        AssignMidiAutomation(Engine(), 0, -1, 0, -1, kVolume, kMidi, 7, false);
         ASSERT_EQ(program_->GetAutomation().GetCount(), 1);
         BAutomationObject& record = program_->GetAutomation()[0];
         record.rangeMin = c.from;

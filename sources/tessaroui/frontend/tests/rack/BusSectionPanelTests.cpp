@@ -10,6 +10,8 @@
 #include "tessaroui/widgets/LevelMeter2.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
+#include <set>
+
 namespace editor_panel_test {
 namespace {
 
@@ -377,6 +379,50 @@ TEST_F(BusSectionTest, TheBusAmpsKnobsDraggedChangeTheSelectedBussLevelAndPan)
     RouteGroupTo(5);
     Program().buses[5].pan = Program().buses[2].pan;
     EXPECT_NEAR(RmsDb(PlayNote(33)), third, 0.1);
+}
+
+// MIDI learn on the bus amp's volume while the buses are linked: the learnt
+// controller drives every bus, so the group sounds the same on any of them.
+TEST_F(BusSectionTest, AControllerLearntOnALinkedBussVolumeDrivesEveryBus)
+{
+    constexpr uint8_t kController = 20;
+    ASSERT_NO_FATAL_FAILURE(OpenSection(2));
+    ASSERT_NO_FATAL_FAILURE(ChooseBus(*Section(), 2));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*Section(), InstBusSectionModule::kEditAllBusesId));
+    ASSERT_EQ(Program().busLinkFlag, 1);
+    const double before = RmsDb(PlayNote(441));
+    ComboKnob& volume = AmpKnob(InstBusAmpModule::kVolumeKnobId);
+    Mouse(CentreOf(*Amp(), volume), UIA::kButtonDown, UIA::kRightButton);
+    Mouse(CentreOf(*Amp(), volume), UIA::kButtonUp, UIA::kRightButton);
+    ASSERT_TRUE(volume.automationMenu.selectItemById(SmartControl::kLearnAutomationCommand));
+    VUX::PopupMenuChoiceRecord choice;
+    choice.menu = volume.automationMenu.findMenuWithSelection();
+    volume.onControlEvent(SmartControl::kMenuId, VUX::PopupMenuNotice::kChosen, &choice);
+    ASSERT_TRUE(volume.isLearnArmed());
+
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, kController, 127));
+    ASSERT_TRUE(host->renderBuffer(441));
+    Tick();
+    EXPECT_FALSE(volume.isLearnArmed());
+    std::set<int32_t> chains;
+    for (int32_t i = 0; i < Program().GetAutomation().GetCount(); ++i)
+        if (Program().GetAutomation()[i].number == kController) chains.insert(Program().GetAutomation()[i].genericIndex);
+    std::set<int32_t> everyBus;
+    for (int32_t chain = InstEditModule::kFirstBusChain; chain < InstEditModule::kFirstBusChain + 16; ++chain)
+        everyBus.insert(chain);
+    EXPECT_EQ(chains, everyBus);
+
+    // Half way down: every bus follows, heard on bus 2 and on bus 5 alike.
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, kController, 40));
+    ASSERT_TRUE(host->renderBuffer(441));
+    Tick();
+    const float gain = Program().buses[2].volume;
+    ASSERT_LT(gain, 0.9f);
+    for (int32_t bus : {0, 5, 15}) EXPECT_EQ(Program().buses[bus].volume, gain) << bus;
+    const double onTwo = RmsDb(PlayNote(441));
+    EXPECT_LT(onTwo, before - 1.0);
+    RouteGroupTo(5);
+    EXPECT_NEAR(RmsDb(PlayNote(441)), onTwo, 0.1);
 }
 
 // The amp's output menu writes where the bus plays out.

@@ -256,6 +256,37 @@ TEST_F(GroupEditorTest, ClicksInTheListMakeCurrentAndMarkGroups)
     EXPECT_EQ(Program().activeGroupIdx, 5);
 }
 
+// A group made current takes the edit flag along, so the next edit reaches
+// the group the editor shows: a single flag moves; of several, the new
+// current group takes the old current group's.
+TEST_F(GroupEditorTest, TheCurrentGroupTakesTheEditFlagAlong)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(4));
+    for (int32_t g = 0; g < 4; ++g) Program().GetGroup(g)->selectedForEdit = g == 0 ? 1 : 0;
+    ASSERT_NO_FATAL_FAILURE(OpenGroupEditor());
+    const auto edited = [&] {
+        std::vector<int32_t> flags;
+        for (int32_t g = 0; g < 4; ++g) flags.push_back(Program().GetGroup(g)->selectedForEdit);
+        return flags;
+    };
+    ASSERT_NO_FATAL_FAILURE(ClickGroup(2));
+    EXPECT_EQ(Program().activeGroupIdx, 2);
+    EXPECT_EQ(edited(), (std::vector<int32_t>{0, 0, 1, 0})) << "a click";
+    PressKey(UIA::kKeyLeft);
+    EXPECT_EQ(Program().activeGroupIdx, 1);
+    EXPECT_EQ(edited(), (std::vector<int32_t>{0, 1, 0, 0})) << "an arrow key";
+    ASSERT_NO_FATAL_FAILURE(ClickControl(List(), GroupListForm::kEditFlagBaseId + 3));
+    Tick();
+    ASSERT_EQ(edited(), (std::vector<int32_t>{0, 1, 0, 1}));
+    PressKey(UIA::kKeyLeft);
+    EXPECT_EQ(edited(), (std::vector<int32_t>{1, 0, 0, 1})) << "of two, the current one's flag moves";
+    PressKey(UIA::kKeyRight);
+    PressKey(UIA::kKeyRight);
+    PressKey(UIA::kKeyRight);
+    EXPECT_EQ(Program().activeGroupIdx, 3);
+    EXPECT_EQ(edited(), (std::vector<int32_t>{0, 0, 1, 1})) << "an edited group made current keeps the others";
+}
+
 // "Edit All Groups" gives every group its edit flag; off, only the current
 // keeps it; "Group Solo" is the instrument's. The Edit menu's "Duplicate"
 // and copy-then-paste add groups, as do Ctrl+D and "Create Empty Group".

@@ -56,6 +56,7 @@
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -375,6 +376,44 @@ TEST_F(MultiStripTest, AnOpenBankListsItsEntriesAndAClickPicksTheCurrentOne)
     multi->UpdateInstLists();
     EXPECT_TRUE(bank->IsCollapsed());
     EXPECT_EQ(multi->GetList(0)->GetHeader(1)->getRect().height(), InstContainer::kCollapsedHeight);
+}
+
+// A program change played to the rack picks the bank's entry on the audio
+// thread; the rack's next ticks show it in the header and its table.
+TEST_F(MultiStripTest, AProgramChangePlayedToABankShowsItsEntryAtTheNextTicks)
+{
+    InstContainer* bank = OpenBank();
+    ASSERT_NE(bank, nullptr);
+    InstTableSubForm* table = bank->GetTable();
+    ASSERT_NE(table, nullptr);
+    const auto number = [&] {
+        return dynamic_cast<const OV::VUX::LabelControl*>(bank->findControl(InstContainer::kEntryLabelId))->getText();
+    };
+    const auto name = [&] { return dynamic_cast<const OV::VUX::TextEditControl*>(bank->findControl(6))->getText(); };
+    EXPECT_EQ(number(), "001");
+    manager->OnTimer(nullptr);
+
+    const int32_t channel = engine->GetSlotMidiChannel(1);
+    ASSERT_GE(channel, 1);
+    engine->QueueMidiEvent(0xC0 | ((channel - 1) & 15), 2, 0, 0, 0);
+    std::vector<float> left(256), right(256);
+    float* outputs[128] = {left.data(), right.data()};
+    engine->ProcessBlock(outputs, 256);
+    ASSERT_EQ(engine->GetBankEntry(1), 2);
+    EXPECT_EQ(number(), "001") << "the audio thread draws nothing";
+    // The first tick sees the change, the second refreshes what asked for it.
+    manager->OnTimer(nullptr);
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(number(), "003");
+    EXPECT_EQ(name(), "Third");
+    EXPECT_EQ(table->CellColour(2), InstTableSubForm::kCurrentColour);
+    EXPECT_EQ(table->CellColour(0), InstTableSubForm::kCellColour);
+    // The header's own previous switch shows its step the same way.
+    bank->onControlEvent(40, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    ASSERT_EQ(engine->GetBankEntry(1), 0);
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(number(), "001");
+    EXPECT_EQ(name(), "First");
 }
 
 // Three files dropped on used row 0 of a bank whose row 2 is used go to rows
