@@ -39,24 +39,34 @@ Version storedVersion(const std::string& text)
 
 } // namespace
 
-EngineDB::EngineDB(const GP::FilePath& file)
+EngineDB::EngineDB(const GP::FilePath& file) : file_(file) {}
+
+SqlDatabase& EngineDB::database()
 {
-    if (!database_.open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-        return;
-    for (const char* statement : kCreateStatements)
-        database_.execute(statement);
+    std::lock_guard lock(openLock_);
+    if (openTried_)
+        return database_;
+    openTried_ = true;
+    if (database_.open(file_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+        for (const char* statement : kCreateStatements)
+            database_.execute(statement);
+        if (clearPending_)
+            database_.execute("DELETE FROM rsrc_cache");
+    }
+    clearPending_ = false;
+    return database_;
 }
 
 int32_t EngineDB::setInstalledVersion(const Uuid& upid, const Version& version)
 {
     const std::string id = uuidToText(upid);
     int32_t count = 0;
-    if (!database_.queryInt("SELECT COUNT(*) FROM inst_state WHERE upid = ?1;", count, {id}))
+    if (!database().queryInt("SELECT COUNT(*) FROM inst_state WHERE upid = ?1;", count, {id}))
         count = 0;
     const bool stored = count <= 0
-                            ? database_.execute("INSERT INTO inst_state ( upid, version ) VALUES (?1, ?2);",
+                            ? database().execute("INSERT INTO inst_state ( upid, version ) VALUES (?1, ?2);",
                                                 {id, version.toString(4)})
-                            : database_.execute("UPDATE inst_state SET version = ?2 WHERE upid = ?1;",
+                            : database().execute("UPDATE inst_state SET version = ?2 WHERE upid = ?1;",
                                                 {id, version.toString(4)});
     return stored ? kStored : kDatabaseError;
 }
@@ -64,7 +74,7 @@ int32_t EngineDB::setInstalledVersion(const Uuid& upid, const Version& version)
 int32_t EngineDB::getInstalledVersion(const Uuid& upid, Version& version)
 {
     std::list<std::string> rows;
-    if (!database_.queryStringList("SELECT version FROM inst_state WHERE upid = ?1;", rows, {uuidToText(upid)}) ||
+    if (!database().queryStringList("SELECT version FROM inst_state WHERE upid = ?1;", rows, {uuidToText(upid)}) ||
         rows.empty())
         return kNotRecorded;
     version = storedVersion(rows.front());
@@ -76,7 +86,7 @@ bool EngineDB::hasResourceCacheEntry(const ResourceRecord& record)
     if (!isComplete(record))
         return false;
     int32_t count = 0;
-    if (!database_.queryInt("SELECT COUNT(*) FROM rsrc_cache WHERE level_1 = ?1 AND type = ?2;", count,
+    if (!database().queryInt("SELECT COUNT(*) FROM rsrc_cache WHERE level_1 = ?1 AND type = ?2;", count,
                             {resourceKey(record), record.type}))
         count = 0;
     return count > 0;
@@ -89,8 +99,8 @@ int32_t EngineDB::setResourceCacheVersion(const ResourceRecord& record)
     const SqlParameters values = {resourceKey(record), record.type, record.version.toString(4)};
     const bool stored =
         hasResourceCacheEntry(record)
-            ? database_.execute("UPDATE rsrc_cache SET version = ?3 WHERE level_1 = ?1 AND type = ?2;", values)
-            : database_.execute("INSERT INTO rsrc_cache ( level_1, type, version ) VALUES (?1, ?2, ?3);", values);
+            ? database().execute("UPDATE rsrc_cache SET version = ?3 WHERE level_1 = ?1 AND type = ?2;", values)
+            : database().execute("INSERT INTO rsrc_cache ( level_1, type, version ) VALUES (?1, ?2, ?3);", values);
     return stored ? kStored : kDatabaseError;
 }
 
@@ -99,7 +109,7 @@ bool EngineDB::isResourceCacheCurrent(const ResourceRecord& record)
     if (!isComplete(record))
         return false;
     std::list<std::string> rows;
-    if (!database_.queryStringList("SELECT version FROM rsrc_cache WHERE level_1 = ?1 AND type = ?2;", rows,
+    if (!database().queryStringList("SELECT version FROM rsrc_cache WHERE level_1 = ?1 AND type = ?2;", rows,
                                    {resourceKey(record), record.type}) ||
         rows.empty())
         return false;
@@ -108,7 +118,14 @@ bool EngineDB::isResourceCacheCurrent(const ResourceRecord& record)
 
 int32_t EngineDB::clearResourceCache()
 {
-    return database_.execute("DELETE FROM rsrc_cache") ? kStored : kDatabaseError;
+    {
+        std::lock_guard lock(openLock_);
+        if (!openTried_) {
+            clearPending_ = true;
+            return kStored;
+        }
+    }
+    return database().execute("DELETE FROM rsrc_cache") ? kStored : kDatabaseError;
 }
 
 } // namespace OV::VT3

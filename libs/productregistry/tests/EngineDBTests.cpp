@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+
 using namespace OV::VT3;
 
 namespace {
@@ -112,6 +114,35 @@ TEST(EngineDB, ResourceVersions)
     }
     EXPECT_EQ(database.clearResourceCache(), 0);
     EXPECT_FALSE(database.hasResourceCacheEntry(record));
+}
+
+// The start clears the resource cache whenever it finds no local resources:
+// the file is opened by the first operation that needs it, and a clear asked
+// before then is applied by that open, ahead of the operation.
+TEST(EngineDB, OpensItsFileOnFirstUseAndAppliesAnEarlierClear)
+{
+    testing_support::TempFolder folder;
+    const std::filesystem::path file = folder.file("pal.db");
+    const Uuid product = uuidFromText("11111111-2222-4333-8444-555555555555");
+    const ResourceRecord record{Version::parse("2.0.0.0"), "Orvelle", "Prod", "image"};
+    {
+        EngineDB database(fileIn(folder, "pal.db"));
+        EXPECT_EQ(database.clearResourceCache(), 0);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        ASSERT_EQ(database.setResourceCacheVersion(record), 0);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        ASSERT_EQ(database.setInstalledVersion(product, Version::parse("1.2.3")), 0);
+    }
+    EngineDB next(fileIn(folder, "pal.db"));
+    EXPECT_EQ(next.clearResourceCache(), 0);
+    EXPECT_FALSE(next.hasResourceCacheEntry(record));
+    Version version;
+    ASSERT_EQ(next.getInstalledVersion(product, version), 0);
+    EXPECT_EQ(version, Version::parse("1.2.3"));
+    // Once open, a clear is at once.
+    ASSERT_EQ(next.setResourceCacheVersion(record), 0);
+    EXPECT_EQ(next.clearResourceCache(), 0);
+    EXPECT_FALSE(next.hasResourceCacheEntry(record));
 }
 
 TEST(EngineDB, AFileThatCannotBeOpenedFailsEveryOperation)
