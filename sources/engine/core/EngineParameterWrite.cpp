@@ -679,10 +679,7 @@ Outcome ParameterWriter::WriteModEntry(BParameterTarget& t, const BParameterTarg
             if (!std::isfinite(value))
                 return Outcome::kRefused;
             table->values[element] = value;
-            table->MarkChanged(element - 1);
-            table->MarkChanged(element + 1);
         }
-        table->MarkChanged(element);
         return Outcome::kWritten;
     }
     case 705:
