@@ -207,6 +207,8 @@ TEST(SampleRateConverter, ImpulseResponseFollowsTheKernelTables)
         }
 }
 
+// The tap of the host's converter and the engine's oversamplers alike: the
+// polynomial Bessel approximations are good to about 2e-7 of the value.
 TEST(SampleRateConverter, KaiserSincMatchesTheExactBessel)
 {
     const double norm = std::cyl_bessel_i(0.0, 8.0);
@@ -218,7 +220,8 @@ TEST(SampleRateConverter, KaiserSincMatchesTheExactBessel)
             expected = std::sin(std::numbers::pi * x) / (std::numbers::pi * x) *
                        std::cyl_bessel_i(0.0, 8.0 * std::sqrt(1.0 - r * r)) / norm;
         }
-        EXPECT_NEAR(OV::AB::kaiserSinc(float(x), 16.0f, 8.0f), expected, 1e-6) << "x = " << x;
+        EXPECT_NEAR(OV::AB::kaiserSinc(float(x), 16.0f, 8.0f), expected, 1e-6 * std::fabs(expected) + 1e-8)
+            << "x = " << x;
     }
 }
 
