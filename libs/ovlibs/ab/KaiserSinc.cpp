@@ -1,6 +1,7 @@
 #include "ab/KaiserSinc.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace OV::AB {
 
@@ -30,18 +31,18 @@ double besselI0(double x, bool singleExponential)
 
 } // namespace
 
-float kaiserSinc(float x, float n, float beta)
+float kaiserSinc(float x, float n, float beta, KaiserTabulation tabulation)
 {
     if (x == 0.0f)
         return 1.0f;
-    const float e = 2.0f * x / n;
-    const double edge = 1.0 - static_cast<double>(e) * static_cast<double>(e);
-    if (!(edge > 0.0))
+    const bool oversampler = tabulation == KaiserTabulation::kOversampler;
+    const double r = oversampler ? static_cast<double>(2.0f * x / n)
+                                 : 2.0 * static_cast<double>(x) / static_cast<double>(n);
+    if (r * r >= 1.0)
         return 0.0f;
-    constexpr double kPi = 3.14159265358979;
-    const double px = static_cast<double>(x) * kPi;
-    const double window = besselI0(static_cast<double>(beta) * std::sqrt(edge), false);
-    return static_cast<float>(std::sin(px) / px * window / besselI0(static_cast<double>(beta), true));
+    const double px = (oversampler ? 3.14159265358979 : std::numbers::pi) * static_cast<double>(x);
+    const double window = besselI0(static_cast<double>(beta) * std::sqrt(1.0 - r * r), false);
+    return static_cast<float>(std::sin(px) / px * window / besselI0(static_cast<double>(beta), oversampler));
 }
 
 } // namespace OV::AB

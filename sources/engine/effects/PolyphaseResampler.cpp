@@ -74,8 +74,8 @@ void PolyphaseResampler::design()
     {
         f += step;
         for (unsigned m = 0; m < kTaps; ++m)
-            rows_[k - 1][m] =
-                OV::AB::kaiserSinc(f + static_cast<float>(static_cast<int>(m) - 8), static_cast<float>(kTaps), 8.0f);
+            rows_[k - 1][m] = OV::AB::kaiserSinc(f + static_cast<float>(static_cast<int>(m) - 8),
+                                                 static_cast<float>(kTaps), 8.0f, OV::AB::KaiserTabulation::kOversampler);
     }
     if (!interpolating)
     {
