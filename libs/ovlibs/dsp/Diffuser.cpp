@@ -1,5 +1,7 @@
 #include "dsp/Diffuser.h"
 
+#include "dsp/MatrixVectorProduct.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -89,11 +91,17 @@ void Diffuser::Unit::Design(float g, float h)
     }
     d = g;
     for (int32_t r = 0; r < n; ++r) {
-        for (int32_t col = 0; col < n; ++col) {
-            float sum = 0.0f;
-            for (int32_t k = 0; k < n; ++k)
-                sum += rotation[r][k] * plainA[k][col];
-            a[r][col] = sum;
+        if (n == 4) {
+            // Row r of rotation x plainA: stored row by row, that is column r
+            // of the transposes' product, plainA^T x rotation^T.
+            productPacket(a[r], &plainA[0][0], 0, &rotation[0][0], r);
+        } else {
+            for (int32_t col = 0; col < n; ++col) {
+                float sum = 0.0f;
+                for (int32_t k = 0; k < n; ++k)
+                    sum += rotation[r][k] * plainA[k][col];
+                a[r][col] = sum;
+            }
         }
         for (int32_t col = 0; col < 2; ++col) {
             float sum = 0.0f;

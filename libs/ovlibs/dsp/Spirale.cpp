@@ -684,14 +684,37 @@ void Spirale::renderSample(double x[2], double lfo[2])
     }
 }
 
+namespace {
+
+// Where the notes of a Frequency or Rate row lie in a range table; 6 for another row.
+std::size_t rangeStart(int32_t index)
+{
+    return index == Spirale::Frequency ? 0 : index == Spirale::Rate ? 4 : 6;
+}
+
+} // namespace
+
 float Spirale::displayHertz(int32_t index, float value, bool ultra)
 {
     const double* range = ultra ? kUltra : kClassic;
-    const std::size_t low = index == Frequency ? 0 : index == Rate ? 4 : 6;
+    const std::size_t low = rangeStart(index);
     if (low > 4)
         return 0.0f;
     const double x = std::isfinite(value) ? value : 0.0;
     return noteToHz(static_cast<float>(range[low] + (range[low + 1] - range[low]) * x));
+}
+
+float Spirale::valueForHertz(int32_t index, float hertz, bool ultra)
+{
+    const double* range = ultra ? kUltra : kClassic;
+    const std::size_t start = rangeStart(index);
+    if (start > 4)
+        return 0.0f;
+    // Every range end is a whole note, exact in float.
+    const auto low = static_cast<float>(range[start]);
+    const auto high = static_cast<float>(range[start + 1]);
+    const float note = 17.31234f * std::log(std::max(hertz, 1e-30f) / 440.0f) + 69.0f;
+    return std::max((std::clamp(note, low, high) - low) / (high - low), 0.0f);
 }
 
 std::string Spirale::parameterText(int32_t index, float input) const

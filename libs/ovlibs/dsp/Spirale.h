@@ -91,6 +91,9 @@ public:
     // The hertz that a Frequency or Rate value stands for in the Classic or
     // the Ultra range (the texts show it; other rows give 0).
     static float displayHertz(int32_t index, float value, bool ultra);
+    // Its inverse: the value 0..1 whose hertz lies nearest `hertz`, clamped
+    // to the range (typed texts come through here).
+    static float valueForHertz(int32_t index, float hertz, bool ultra);
 
     void setDefaults() override {}
     void processInternal(const float* const* inputs, float* const* outputs, int32_t frames) override;

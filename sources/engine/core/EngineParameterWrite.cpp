@@ -679,10 +679,7 @@ Outcome ParameterWriter::WriteModEntry(BParameterTarget& t, const BParameterTarg
             if (!std::isfinite(value))
                 return Outcome::kRefused;
             table->values[element] = value;
-            table->MarkChanged(element - 1);
-            table->MarkChanged(element + 1);
         }
-        table->MarkChanged(element);
         return Outcome::kWritten;
     }
     case 705:
@@ -965,14 +962,7 @@ Outcome ParameterWriter::WriteContinuous(BParameterTarget& t, const BParameterFi
                 hertz = static_cast<float>(number);
             }
             const bool wide = fx != nullptr && fx->spirale.option616;
-            const float note = 17.31234f * std::log(std::max(hertz, 1e-30f) / 440.0f) + 69.0f;
-            float low = -120.0f;
-            float high = wide ? 111.0f : 20.0f;
-            if (id_ == 235) {
-                low = wide ? -30.0f : 30.0f;
-                high = wide ? 190.0f : 120.0f;
-            }
-            x = std::max((std::clamp(note, low, high) - low) / (high - low), 0.0f);
+            x = BParFXSpirale::StoredFromHertz(id_, hertz, wide);
         }
     } else {
         BParameterCell cell = value_;

@@ -100,9 +100,6 @@ bool ImportModulationTable(BEngineOperations& engine, int32_t programIndex, int3
                 continue;
             const float value = pairs[i].value;
             table.values[key] = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;
-            table.MarkChanged(key);
-            table.MarkChanged(key - 1);
-            table.MarkChanged(key + 1);
             ++used;
         }
         // Held notes hear the imported values at once.

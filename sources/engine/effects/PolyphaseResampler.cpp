@@ -1,49 +1,9 @@
 #include "engine/effects/PolyphaseResampler.h"
 
+#include "ab/KaiserSinc.h"
+
 #include <algorithm>
-#include <cmath>
 #include <iterator>
-
-namespace {
-
-// Abramowitz and Stegun 9.8.1 and 9.8.2; the exponential of the window's own
-// beta in single precision, as the prototype was tabulated.
-double BesselI0(double x, bool singleExponential)
-{
-    if (x < 3.75)
-    {
-        const double t = (x / 3.75) * (x / 3.75);
-        return 1.0 +
-               t * (3.5156229 + t * (3.0899424 + t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813)))));
-    }
-    const double t = 3.75 / x;
-    const double polynomial =
-        0.39894228 +
-        t * (0.01328592 +
-             t * (0.00225319 +
-                  t * (-0.00157565 +
-                       t * (0.00916281 + t * (-0.02057706 + t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
-    const double scale = singleExponential
-                             ? static_cast<double>(std::exp(static_cast<float>(x)) / std::sqrt(static_cast<float>(x)))
-                             : std::exp(x) / std::sqrt(x);
-    return scale * polynomial;
-}
-
-} // namespace
-
-float kaiserSincTap(float a, unsigned n, float beta)
-{
-    if (a == 0.0f)
-        return 1.0f;
-    constexpr double kPi = 3.14159265358979;
-    const double x = static_cast<double>(a) * kPi;
-    const double sinc = std::sin(x) / x;
-    const float e = 2.0f * a / static_cast<float>(n);
-    // Past the window's edge the window is 0 rather than NaN.
-    const double edge = std::max(0.0, 1.0 - static_cast<double>(e) * static_cast<double>(e));
-    const double w = static_cast<double>(beta) * std::sqrt(edge);
-    return static_cast<float>(sinc * BesselI0(w, false) / BesselI0(static_cast<double>(beta), true));
-}
 
 PolyphaseResampler::PolyphaseResampler()
 {
@@ -114,7 +74,8 @@ void PolyphaseResampler::design()
     {
         f += step;
         for (unsigned m = 0; m < kTaps; ++m)
-            rows_[k - 1][m] = kaiserSincTap(f + static_cast<float>(static_cast<int>(m) - 8), kTaps, 8.0f);
+            rows_[k - 1][m] = OV::AB::kaiserSinc(f + static_cast<float>(static_cast<int>(m) - 8),
+                                                 static_cast<float>(kTaps), 8.0f, OV::AB::KaiserTabulation::kOversampler);
     }
     if (!interpolating)
     {

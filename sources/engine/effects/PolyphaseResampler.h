@@ -1,15 +1,12 @@
 #pragma once
 // Integer-factor sample-rate change of up to 16 channels: interpolation by L
 // or decimation by M through one Kaiser-windowed sinc prototype of 16 taps
-// per phase. A plain member object: no allocation, no virtual calls. The
-// owner configures it when the rate or the factor changes and calls process
-// once per block with buffers it owns; all calls on that owner's thread.
+// per phase (OV::AB::kaiserSinc, shared with the audio host's converter). A
+// plain member object: no allocation, no virtual calls. The owner configures
+// it when the rate or the factor changes and calls process once per block
+// with buffers it owns; all calls on that owner's thread.
 
 #include <cstdint>
-
-// The prototype tap at offset a (in low-rate sample periods) of an n-tap
-// Kaiser window of parameter beta. |a| stays below n / 2.
-float kaiserSincTap(float a, unsigned n, float beta);
 
 class PolyphaseResampler {
 public:

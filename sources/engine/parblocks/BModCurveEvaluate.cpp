@@ -96,21 +96,7 @@ float EvaluateEnvelopeCurve(const BModCurve& curve, float x, BModCurveCache* cac
 
 void BuildModTable(const BModCurve& curve, BModTable& table)
 {
-    table.ClearChanges();
-    table.MarkChanged(0);
-    table.MarkChanged(BModTable::kSize - 1);
     BModCurveCache cache;
-    int32_t previous = -2;
-    for (int32_t j = 0; j < BModTable::kSize; ++j) {
-        const float x = float(j) / float(BModTable::kSize);
-        const int32_t segment = FindEnvelopeSegment(curve, x);
-        if (j > 0 && segment != previous) {
-            table.MarkChanged(j - 1);
-            table.MarkChanged(j);
-        }
-        if (segment >= 0 && std::fabs(curve.points[segment].c) > 0.001f)
-            table.MarkChanged(j);
-        previous = segment;
-        table.values[j] = EvaluateEnvelopeCurve(curve, x, &cache);
-    }
+    for (int32_t j = 0; j < BModTable::kSize; ++j)
+        table.values[j] = EvaluateEnvelopeCurve(curve, float(j) / float(BModTable::kSize), &cache);
 }

@@ -29,7 +29,5 @@ float EvaluateEnvelopeCurve(const BModCurve& curve, float x, BModCurveCache* cac
 // to e^y (within about 0.3 %), exact at y = 0.
 float ModCurveFastExp(float y);
 
-// The curve sampled at j / 128 into the table's 128 values; the table's
-// mask marks the breakpoints: steps 0 and 127, both steps around a change of
-// segment, and every step on a bent segment.
+// The curve sampled at j / 128 into the table's 128 values.
 void BuildModTable(const BModCurve& curve, BModTable& table);

@@ -7,9 +7,6 @@ void BModTable::Reset()
     active = 1;
     for (int32_t i = 0; i < kSize; ++i)
         values[i] = static_cast<float>(i) / kSize;
-    ClearChanges();
-    MarkChanged(0);
-    MarkChanged(kSize - 1);
 }
 
 void BModTable::Write(OV::GP::Stream& stream) const
@@ -24,8 +21,6 @@ void BModTable::Read(OV::GP::Stream& stream)
     active = stream.readUInt8();
     for (float& value : values)
         value = stream.readFloat();
-    for (int32_t i = 0; i < kSize; ++i)
-        MarkChanged(i);
 }
 
 bool BModTable::ReadIfChanged(OV::GP::Stream& stream)
@@ -44,26 +39,5 @@ bool BModTable::ReadIfChanged(OV::GP::Stream& stream)
             changed = true;
         }
     }
-    if (changed) {
-        for (int32_t i = 0; i < kSize; ++i)
-            MarkChanged(i);
-    }
     return changed;
-}
-
-void BModTable::MarkChanged(int32_t element)
-{
-    if (element >= 0 && element < kSize)
-        dirtyMask[element / 32] |= 1u << (element % 32);
-}
-
-bool BModTable::IsChanged(int32_t element) const
-{
-    return element >= 0 && element < kSize && (dirtyMask[element / 32] & (1u << (element % 32))) != 0;
-}
-
-void BModTable::ClearChanges()
-{
-    for (uint32_t& word : dirtyMask)
-        word = 0;
 }

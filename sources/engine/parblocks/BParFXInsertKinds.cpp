@@ -238,11 +238,24 @@ void BParFXSpirale::OnAfterRead(uint16_t, PatchStreamContext*)
     UpdateNotchCount();
 }
 
-float BParFXSpirale::DisplayHertz(int32_t id, float stored) const
+namespace {
+
+int32_t SpiraleRow(int32_t id)
 {
     using Core = ov::fxweave::dsp::Spirale;
-    const int32_t row = id == ParameterId::spirale_center ? Core::Frequency : Core::Rate;
-    return Core::displayHertz(row, stored, option616);
+    return id == ParameterId::spirale_center ? Core::Frequency : Core::Rate;
+}
+
+} // namespace
+
+float BParFXSpirale::DisplayHertz(int32_t id, float stored) const
+{
+    return ov::fxweave::dsp::Spirale::displayHertz(SpiraleRow(id), stored, option616);
+}
+
+float BParFXSpirale::StoredFromHertz(int32_t id, float hertz, bool wide)
+{
+    return ov::fxweave::dsp::Spirale::valueForHertz(SpiraleRow(id), hertz, wide);
 }
 
 // ---------------------------------------------------------------------------

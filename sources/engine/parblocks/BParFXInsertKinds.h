@@ -370,6 +370,8 @@ public:
     // stored value gives in the block's range, as the phaser runs it; what
     // the knobs show in place of the stored position.
     float DisplayHertz(int32_t id, float stored) const;
+    // Its inverse, for a typed hertz; `wide` as option616.
+    static float StoredFromHertz(int32_t id, float hertz, bool wide);
 
     float values[kValueCount] = {};
     bool option616 = false;  // also widens the text ranges of Rate and Center

@@ -85,9 +85,6 @@ void CopyShape(const BModAssignment& from, BModAssignment& to)
             return;
         target->active = source->active;
         std::copy(std::begin(source->values), std::end(source->values), std::begin(target->values));
-        // Every value may differ from what the engine computed before.
-        for (int32_t i = 0; i < BModTable::kSize; ++i)
-            target->MarkChanged(i);
     } else {
         const auto* source = dynamic_cast<const BModCurve*>(from.curve.get());
         to.UseCurve();

@@ -110,7 +110,6 @@ int32_t FillModTableValues(BModAssignment& entry, const Ts2AttrList& list, bool 
                 table->Reset();
         }
         table->values[index] = value;
-        table->MarkChanged(index);
         // The steps between two values given run in a straight line.
         if (previous >= 0 && index > previous + 1) {
             const float step = (value - table->values[previous]) / static_cast<float>(index - previous);

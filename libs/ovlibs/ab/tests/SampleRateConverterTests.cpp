@@ -207,19 +207,25 @@ TEST(SampleRateConverter, ImpulseResponseFollowsTheKernelTables)
         }
 }
 
+// The taps of the host's converter and of the engine's oversamplers, each
+// in its own roundings: the polynomial Bessel approximations are good to
+// about 2e-7 of the value.
 TEST(SampleRateConverter, KaiserSincMatchesTheExactBessel)
 {
     const double norm = std::cyl_bessel_i(0.0, 8.0);
-    for (double x = -8.5; x <= 8.5; x += 0.0625) {
-        double expected = 1.0;
-        if (std::fabs(x) >= 8.0) expected = 0.0;
-        else if (x != 0.0) {
-            const double r = x / 8.0;
-            expected = std::sin(std::numbers::pi * x) / (std::numbers::pi * x) *
-                       std::cyl_bessel_i(0.0, 8.0 * std::sqrt(1.0 - r * r)) / norm;
+    for (const auto tabulation : {OV::AB::KaiserTabulation::kConverter, OV::AB::KaiserTabulation::kOversampler})
+        for (double x = -8.5; x <= 8.5; x += 0.0625) {
+            double expected = 1.0;
+            if (std::fabs(x) >= 8.0) expected = 0.0;
+            else if (x != 0.0) {
+                const double r = x / 8.0;
+                expected = std::sin(std::numbers::pi * x) / (std::numbers::pi * x) *
+                           std::cyl_bessel_i(0.0, 8.0 * std::sqrt(1.0 - r * r)) / norm;
+            }
+            EXPECT_NEAR(OV::AB::kaiserSinc(float(x), 16.0f, 8.0f, tabulation), expected,
+                        1e-6 * std::fabs(expected) + 1e-8)
+                << "x = " << x << ", tabulation " << int(tabulation);
         }
-        EXPECT_NEAR(OV::AB::kaiserSinc(float(x), 16.0f, 8.0f), expected, 1e-6) << "x = " << x;
-    }
 }
 
 TEST(SampleRateConverter, SameRatesKeepTheHistoryAndResetClearsIt)

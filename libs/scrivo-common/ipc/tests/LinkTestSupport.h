@@ -31,11 +31,34 @@
 
 namespace link_test {
 
+// The tables that the program's services and the peers make under this test
+// program's services table. The program keeps its tables for the tool to
+// find; a test's are of no use once it ended.
+inline void removeOwnServicesTables()
+{
+    for (const char* name : {"Quillo Tessaro Instrument Service", "Quillo Tessaro Debugging Service",
+                             "Quillo Tessaro Packaging Service"}) {
+        ov::scrivo::ipc::ServiceDiscoverySettings settings;
+        settings.endpoint.name = name;
+        const std::string stem = ov::scrivo::ipc::shmemNameStem(settings);
+        boost::interprocess::shared_memory_object::remove((stem + "_shm").c_str());
+        boost::interprocess::shared_memory_object::remove((stem + "_mtx").c_str());
+    }
+}
+
 // Set before main, before any thread: this test program, the programs and
 // peers it starts inherit it and share a services table no other test
-// program sees.
+// program sees. Its tables go when the test program ends; a child forked
+// from it that exits leaves them to the test program.
 inline const bool kOwnServicesTable = [] {
-    return setenv("TESSARO_LINK_TABLE", ("test" + std::to_string(getpid())).c_str(), 1) == 0;
+    static const pid_t owner = getpid();
+    if (setenv("TESSARO_LINK_TABLE", ("test" + std::to_string(owner)).c_str(), 1) != 0)
+        return false;
+    std::atexit([] {
+        if (getpid() == owner)
+            removeOwnServicesTables();
+    });
+    return true;
 }();
 
 class ManualClock : public ov::scrivo::ipc::LinkClock {

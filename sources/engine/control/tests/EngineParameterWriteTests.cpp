@@ -104,7 +104,6 @@ TEST_F(EngineParameterWrite, IndexesFromOutsideAreRangeChecked)
     EXPECT_EQ(Set(702, kValuePlain, BParameterCell::Float(0.75f), 0, 0, 127), kParameterWriteDone);
     auto* table = static_cast<BModTable*>(entry.table.get());
     EXPECT_FLOAT_EQ(table->values[127], 0.75f);
-    EXPECT_TRUE(table->IsChanged(126));
     for (int32_t generic : {128, 0xFFFF, (16 << 16), -1}) {
         EXPECT_EQ(Set(702, kValuePlain, BParameterCell::Float(0.5f), 0, 0, generic), kParameterWriteNoObject)
             << generic;

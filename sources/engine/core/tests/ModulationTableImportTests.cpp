@@ -50,18 +50,15 @@ protected:
 };
 
 // (3, 0.5), (200, 1), (3, 2): key 3 ends at 1.0, key 200 is skipped, and the
-// count is of the values applied; neighbours of a changed key are marked.
+// count is of the values applied.
 TEST_F(ModulationTableImport, PairsLandInTheTableAndTheCountIsWhatWasApplied)
 {
     const float key10 = table_->values[10];
-    table_->ClearChanges();
     int32_t applied = -1;
     ASSERT_TRUE(Import(Write("t.txt", "3 0.5\n200 1\n3 2\n"), 0, 0, &applied));
     EXPECT_EQ(table_->values[3], 1.0f);
     EXPECT_EQ(table_->values[10], key10);
     EXPECT_EQ(applied, 2);
-    EXPECT_TRUE(table_->IsChanged(2) && table_->IsChanged(3) && table_->IsChanged(4));
-    EXPECT_FALSE(table_->IsChanged(10));
 
     // Any separators; the last pair counts without a line break after it,
     // and the table's two ends take values too.

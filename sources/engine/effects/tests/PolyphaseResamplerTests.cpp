@@ -48,13 +48,6 @@ std::vector<float> Noise(size_t length, unsigned seed)
     return signal;
 }
 
-TEST(PolyphaseResampler, TapFunctionIsTheKaiserWindowedSinc)
-{
-    EXPECT_EQ(kaiserSincTap(0.0f, 16, 8.0f), 1.0f);
-    for (float a : {-7.5f, -3.25f, -1.0f, 0.5f, 2.0f, 6.75f})
-        ExpectTap(kaiserSincTap(a, 16, 8.0f), K(a), static_cast<int>(a * 4));
-}
-
 TEST(PolyphaseResampler, InterpolateBy2PlacesTheCentreAt16AndHalfWayTapsOnOddOutputs)
 {
     PolyphaseResampler resampler;

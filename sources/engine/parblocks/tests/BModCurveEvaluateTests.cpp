@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 #include <initializer_list>
 #include <limits>
 
@@ -164,22 +163,12 @@ TEST(BModCurveEvaluate, FastExpMatchesItsDefinition)
     EXPECT_TRUE(std::signbit(out));
 }
 
-// A curve sampled into a table: the values are the curve's at j / 128; the
-// mask holds the ends, the steps around a change of segment and the steps of
-// bent segments.
-TEST(ModCurveTable, ACurveSampledIntoATableMarksItsBreakpoints)
+// A curve sampled into a table: the values are the curve's at j / 128.
+TEST(ModCurveTable, ACurveSampledIntoATableHoldsItsValuesAtEachStep)
 {
-    const auto marked = [](const BModTable& table) {
-        std::vector<int32_t> steps;
-        for (int32_t j = 0; j < BModTable::kSize; ++j)
-            if (table.IsChanged(j))
-                steps.push_back(j);
-        return steps;
-    };
     BModCurve line;
     BModTable table;
     BuildModTable(line, table);
-    EXPECT_EQ(marked(table), (std::vector<int32_t>{0, 127}));
     for (int32_t j = 0; j < BModTable::kSize; ++j)
         ASSERT_FLOAT_EQ(table.values[j], float(j) / 128.0f) << j;
 
@@ -189,10 +178,6 @@ TEST(ModCurveTable, ACurveSampledIntoATableMarksItsBreakpoints)
     bent.points[1] = {0.5f, 1.0f, 2.0f};
     bent.points[2] = {1.0f, 0.0f, 0.0f};
     BuildModTable(bent, table);
-    std::vector<int32_t> expected{0, 63};
-    for (int32_t j = 64; j < 128; ++j)
-        expected.push_back(j);
-    EXPECT_EQ(marked(table), expected);
     for (const int32_t j : {0, 10, 64, 100, 127})
         EXPECT_FLOAT_EQ(table.values[j], EvaluateEnvelopeCurve(bent, float(j) / 128.0f)) << j;
 }

@@ -13,17 +13,11 @@ void Rewind(OV::GP::MemoryStream& stream)
     stream.memory().seek(0, 0);
 }
 
-TEST(BModShape, TableDefaultsAndChangedElements)
+TEST(BModShape, TableDefaultsAndChangedReads)
 {
     BModTable table;
     EXPECT_EQ(table.active, 1);
     EXPECT_FLOAT_EQ(table.values[64], 0.5f);
-    EXPECT_TRUE(table.IsChanged(0));
-    EXPECT_TRUE(table.IsChanged(127));
-    EXPECT_FALSE(table.IsChanged(1));
-    table.MarkChanged(-1);
-    table.MarkChanged(128);
-    EXPECT_FALSE(table.IsChanged(128));
 
     // A body read back unchanged reports no change; a stored NaN is never taken.
     table.values[5] = 0.25f;
@@ -42,11 +36,9 @@ TEST(BModShape, TableDefaultsAndChangedElements)
     Rewind(stream);
     table.Write(stream);
     Rewind(stream);
-    copy.ClearChanges();
     EXPECT_TRUE(copy.ReadIfChanged(stream));
     EXPECT_FLOAT_EQ(copy.values[5], 0.25f);
     EXPECT_FLOAT_EQ(copy.values[6], 0.5f);
-    EXPECT_TRUE(copy.IsChanged(100));
 }
 
 TEST(BModShape, CurveKeepsThirtyTwoPointsAndStaysInStep)

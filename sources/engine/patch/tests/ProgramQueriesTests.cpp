@@ -206,7 +206,6 @@ void Shaped(BParModBase& block, int32_t id, Shape shape, float seed)
         auto& table = static_cast<BModTable&>(*row.table);
         for (int32_t i = 0; i < BModTable::kSize; ++i)
             table.values[i] = seed + float(i);
-        table.ClearChanges();
     } else if (shape == Shape::kCurve) {
         row.UseCurve();
         auto& curve = static_cast<BModCurve&>(*row.curve);
@@ -260,10 +259,8 @@ TEST_F(ProgramQueriesTest, ATargetsShapeReachesTheSameModulationInTheOtherSelect
 
     ASSERT_TRUE(curveThere.assignments[1].usesTable);
     EXPECT_EQ(curveThere.assignments[1].curve.get(), keptCurve);
-    for (int32_t i : {0, 64, 127}) {
+    for (int32_t i : {0, 64, 127})
         EXPECT_EQ(TableOf(curveThere).values[i], 100.0f + float(i));
-        EXPECT_TRUE(TableOf(curveThere).IsChanged(i)); // the engine recomputes it
-    }
     EXPECT_EQ(TableOf(otherId).values[5], 5.0f);
     EXPECT_FALSE(unshaped.assignments[1].HasSource());
     EXPECT_EQ(TableOf(unselected).values[5], 5.0f);

@@ -5,26 +5,24 @@
 
 #include "engine/effects/ampmodels/BEffectChimer.h"
 #include "engine/parblocks/BParFX.h"
-#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/WetEffectHeardTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <vector>
 
 namespace chimer_heard {
 
-using engine_test::HostedGroupTest;
+using engine_test::WetEffectHeardTest;
 using sample_signals::PluckedString;
 using sample_signals::Signal;
-using sample_signals::ToneLevelDb;
 
 constexpr float kChimerHeardRate = 44100.0f;
 
-class ChimerHeard : public HostedGroupTest {
+class ChimerHeard : public WetEffectHeardTest {
 protected:
     void UseChimer(const std::vector<float>& knobs)
     {
@@ -69,35 +67,8 @@ TEST_F(ChimerHeard, ItSoundsAlikeAtEveryHostBufferLength)
 // 300 Hz stays where it was, and differs from the other end of the knob.
 TEST_F(ChimerHeard, TheTrebleKnobHoldsAcrossARateChange)
 {
-    Signal tones(2, std::vector<float>(44100));
-    for (size_t f = 0; f < tones[0].size(); ++f)
-        tones[0][f] = tones[1][f] = float(0.01 * std::sin(2.0 * std::numbers::pi * 300.0 * double(f) / 44100.0) +
-                                          0.01 * std::sin(2.0 * std::numbers::pi * 3000.0 * double(f) / 44100.0));
-    double measured[2][2] = {};
-    for (const int treble : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << "treble " << treble);
-        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kChimerHeardRate));
-        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(tones));
-        ASSERT_NO_FATAL_FAILURE(UseChimer({0.5f, 0.5f, 0.5f, 0.5f}));
-        ASSERT_TRUE(EditMainBusEffect(ParameterId::cm_treble, BParameterCell::Float(float(treble))));
-        for (int pass = 0; pass < 2; ++pass) {
-            const double rate = pass == 0 ? 44100.0 : 96000.0;
-            if (pass == 1) {
-                ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(96000.0f));
-            }
-            const Signal out = Play({{0, 0x90, 60, 100}}, int32_t(rate * 0.6), 100);
-            const double low = ToneLevelDb(out[0], 300.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
-            const double high = ToneLevelDb(out[0], 3000.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
-            EXPECT_GT(low, -60.0) << rate;
-            measured[treble][pass] = high - low;
-            RecordProperty("treble_" + std::to_string(treble) + "_at_" + std::to_string(int(rate)),
-                std::to_string(high - low));
-            host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-            Render(size_t(rate), 441);
-        }
-        EXPECT_NEAR(measured[treble][1], measured[treble][0], 1.0);
-    }
-    EXPECT_GT(measured[1][0] - measured[0][0], 3.0) << "the treble knob is heard";
+    ExpectTheTrebleKnobHoldsAcrossARateChange(ParameterId::cm_treble,
+                                              [&] { ASSERT_NO_FATAL_FAILURE(UseChimer({0.5f, 0.5f, 0.5f, 0.5f})); });
 }
 
 // After the string has died away the amplifier hisses on for its tail, then

@@ -6,29 +6,27 @@
 
 #include "engine/effects/ampmodels/BEffectCrateon.h"
 #include "engine/parblocks/BParFX.h"
-#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/WetEffectHeardTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <vector>
 
 namespace crateon_heard {
 
-using engine_test::HostedGroupTest;
+using engine_test::WetEffectHeardTest;
 using sample_signals::PluckedString;
 using sample_signals::Signal;
-using sample_signals::ToneLevelDb;
 
 constexpr float kCrateonHeardRate = 44100.0f;
 
 // Knobs in the block's order; the tremolo off where levels are measured.
 const std::vector<float> kPlayedKnobs = {0.7f, 0.6f, 0.4f, 0.6f, 0.3f, 0.5f, 0.5f};
 
-class CrateonHeard : public HostedGroupTest {
+class CrateonHeard : public WetEffectHeardTest {
 protected:
     void UseCrateon(const std::vector<float>& knobs, bool inGroup)
     {
@@ -76,48 +74,15 @@ TEST_F(CrateonHeard, ItSoundsAlikeAtEveryHostBufferLength)
     }
 }
 
-// Two quiet tones, 300 Hz and 3 kHz, the 3 kHz one loud enough against
-// the treble network to tell its corner.
-Signal CrateonTwoTones()
-{
-    Signal signal(2, std::vector<float>(44100));
-    for (size_t f = 0; f < signal[0].size(); ++f)
-        signal[0][f] = signal[1][f] = float(0.01 * std::sin(2.0 * std::numbers::pi * 300.0 * double(f) / 44100.0) +
-                                            0.01 * std::sin(2.0 * std::numbers::pi * 3000.0 * double(f) / 44100.0));
-    return signal;
-}
-
 // The brilliant channel's treble set by an edit, then the device rate
 // changed: 3 kHz against 300 Hz stays where it was (the treble corner
 // followed the rate, the edited knob was kept), and differs from the other
 // end of the knob.
 TEST_F(CrateonHeard, TheTrebleKnobHoldsAcrossARateChange)
 {
-    double measured[2][2] = {};
-    for (const int treble : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << "Treble " << treble);
-        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kCrateonHeardRate));
-        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(CrateonTwoTones()));
+    ExpectTheTrebleKnobHoldsAcrossARateChange(ParameterId::cn_treble, [&] {
         ASSERT_NO_FATAL_FAILURE(UseCrateon({0.0f, 0.8f, 0.5f, 0.5f, 0.0f, 0.5f, 0.0f}, false));
-        ASSERT_TRUE(EditMainBusEffect(ParameterId::cn_treble, BParameterCell::Float(float(treble))));
-        for (int pass = 0; pass < 2; ++pass) {
-            const double rate = pass == 0 ? 44100.0 : 96000.0;
-            if (pass == 1) {
-                ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(96000.0f));
-            }
-            const Signal out = Play({{0, 0x90, 60, 100}}, int32_t(rate * 0.6), 100);
-            const double low = ToneLevelDb(out[0], 300.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
-            const double high = ToneLevelDb(out[0], 3000.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
-            EXPECT_GT(low, -60.0) << rate;
-            measured[treble][pass] = high - low;
-            RecordProperty("treble_" + std::to_string(treble) + "_at_" + std::to_string(int(rate)),
-                std::to_string(high - low));
-            host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-            Render(size_t(rate), 441);
-        }
-        EXPECT_NEAR(measured[treble][1], measured[treble][0], 1.0);
-    }
-    EXPECT_GT(measured[1][0] - measured[0][0], 3.0) << "the treble knob is heard";
+    });
 }
 
 // Once the string has died away the bus gives exact zeros: every stage

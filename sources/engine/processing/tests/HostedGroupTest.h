@@ -55,13 +55,13 @@ protected:
     }
 
     // The instrument script in slot 0 compiled; a compile error fails the test.
-    void CompileScript(const char* text)
+    void CompileScript(const std::string& text)
     {
-        program_->GetScriptSlot(0)->text = text;
+        program_->GetScriptSlot(0)->text = text.c_str();
         program_->GetScriptSlot(0)->applyPending = true;
-        rack_->RecompileScripts(0, false);
+        rack_->RecompileScripts(program_->GetProgramIndex(), false);
         ASSERT_NE(program_->GetScriptEngine(0), nullptr);
-        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "");
+        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "") << text;
     }
 
     // A new host and rack at `rate` (the old ones go first), program 0 with

@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
+#include <string>
 #include <vector>
 
 namespace engine_test {
@@ -112,6 +114,54 @@ protected:
         }();
         return out;
     }
+    // Two quiet tones, 300 Hz and 3 kHz on both channels, 1 s: the 3 kHz one
+    // loud enough against an amplifier's treble network to tell its corner.
+    static sample_signals::Signal TwoTones()
+    {
+        sample_signals::Signal signal(2, std::vector<float>(44100));
+        for (size_t f = 0; f < signal[0].size(); ++f)
+            signal[0][f] = signal[1][f] =
+                float(0.01 * std::sin(2.0 * std::numbers::pi * 300.0 * double(f) / 44100.0) +
+                      0.01 * std::sin(2.0 * std::numbers::pi * 3000.0 * double(f) / 44100.0));
+        return signal;
+    }
+
+    // The two tones through the instrument's effect that `use` places, its
+    // treble (id `treble`) set to each end by an edit, then the device moved
+    // from 44.1 to 96 kHz: 3 kHz against 300 Hz stays where it was, within
+    // 1 dB, and the upper end lifts it by more than 3 dB.
+    template <class Use>
+    void ExpectTheTrebleKnobHoldsAcrossARateChange(int32_t treble, Use&& use)
+    {
+        double measured[2][2] = {};
+        for (const int end : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "treble " << end);
+            ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+            ASSERT_NO_FATAL_FAILURE(AddWavFileZone(TwoTones()));
+            ASSERT_NO_FATAL_FAILURE(use());
+            ASSERT_TRUE(EditMainBusEffect(treble, BParameterCell::Float(float(end))));
+            for (int pass = 0; pass < 2; ++pass) {
+                const double rate = pass == 0 ? 44100.0 : 96000.0;
+                if (pass == 1) {
+                    ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(96000.0f));
+                }
+                const sample_signals::Signal out = Play({{0, 0x90, 60, 100}}, int32_t(rate * 0.6), 100);
+                const double low =
+                    sample_signals::ToneLevelDb(out[0], 300.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
+                const double high =
+                    sample_signals::ToneLevelDb(out[0], 3000.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
+                EXPECT_GT(low, -60.0) << rate;
+                measured[end][pass] = high - low;
+                RecordProperty("treble_" + std::to_string(end) + "_at_" + std::to_string(int(rate)),
+                               std::to_string(high - low));
+                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+                Render(size_t(rate), 441);
+            }
+            EXPECT_NEAR(measured[end][1], measured[end][0], 1.0);
+        }
+        EXPECT_GT(measured[1][0] - measured[0][0], 3.0) << "the treble knob is heard";
+    }
+
     // The short note starts and ends between frames 5000 and 10000.
     static inline const std::vector<Event> kHeldAndShortNotes = {{0, 0x90, 60, 100}, {5000, 0x90, 64, 90},
                                                                  {5009, 0x80, 64, 0}};

@@ -5,7 +5,7 @@
 // heard through the host's buffer entry.
 
 #include "engine/parameters/ParameterDescriptorTable.h"
-#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/scripting/tests/ScriptedGroupTest.h"
 #include "engine/processing/tests/RenderingAudioThread.h"
 #include "engine/processing/tests/RenderedOutput.h"
 #include "script/BScriptParser.h"
@@ -67,11 +67,11 @@ Signal Tone(double frequency, double seconds)
     return Signal(2, sample_signals::Sine(int64_t(kRate * seconds), kRate, frequency, 0.3)[0]);
 }
 
-class ScriptControlHandOver : public engine_test::HostedGroupTest {
+class ScriptControlHandOver : public engine_test::ScriptedGroupTest {
 protected:
     void SetUp() override
     {
-        engine_test::HostedGroupTest::SetUp();
+        engine_test::ScriptedGroupTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
         ASSERT_NE(AddZone(Tone(1000.0, 3.0)), nullptr);
         program_->RebuildKeyZoneTable();
@@ -83,20 +83,6 @@ protected:
     }
 
     int32_t Index() const { return program_->GetProgramIndex(); }
-    BScriptParser* Script() { return program_->GetScriptEngine(0); }
-
-    int32_t Read(const char* name)
-    {
-        int32_t value = 0;
-        EXPECT_TRUE(Script()->ReadIntByName(name, 0, value)) << name;
-        return value;
-    }
-    std::string Text(const char* name)
-    {
-        std::string text;
-        EXPECT_TRUE(Script()->ReadTextByName(name, 0, text)) << name;
-        return text;
-    }
     BScriptControlProperty Property(int32_t kind, int32_t code, int32_t element = -1)
     {
         return rack_->GetScriptControlProperty(Index(), 0, kind, 0, code, element);

@@ -11,7 +11,7 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
-#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/scripting/tests/ScriptedGroupTest.h"
 #include "engine/processing/tests/RenderedOutput.h"
 #include "engine/processing/tests/RenderingAudioThread.h"
 #include "engine/scripting/BScriptBridge.h"
@@ -50,46 +50,13 @@ double Db(double gain)
     return 20.0 * std::log10(gain);
 }
 
-class ScriptEngineParameters : public engine_test::HostedGroupTest {
+class ScriptEngineParameters : public engine_test::ScriptedGroupTest {
 protected:
     void Make(double toneHz)
     {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
         ASSERT_NE(AddZone(Tone(toneHz, 3.0)), nullptr);
         program_->RebuildKeyZoneTable();
-    }
-
-    // Compiled as an applied edit is: init runs.
-    void Compile(const std::string& text)
-    {
-        program_->GetScriptSlot(0)->text = text.c_str();
-        program_->GetScriptSlot(0)->applyPending = true;
-        rack_->RecompileScripts(program_->GetProgramIndex(), false);
-        ASSERT_NE(Script(), nullptr);
-        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "") << text;
-    }
-
-    BScriptParser* Script() { return program_->GetScriptEngine(0); }
-
-    int32_t Read(const char* name)
-    {
-        int32_t value = 0;
-        EXPECT_TRUE(Script()->ReadIntByName(name, 0, value)) << name;
-        return value;
-    }
-
-    std::string Text(const char* name)
-    {
-        std::string text;
-        EXPECT_TRUE(Script()->ReadTextByName(name, 0, text)) << name;
-        return text;
-    }
-
-    // The script's last warning, empty when none came since the last take.
-    std::string TakeStatus()
-    {
-        char text[ScriptStatusText::kMaxLength + 1] = {};
-        return rack_->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text) ? std::string(text) : "";
     }
 
     // The queue's drain as the UI thread runs it, with the host between buffers.
@@ -121,7 +88,7 @@ TEST_P(ScriptEngineParametersHeard, GroupVolumeAndTuneMoveWhatIsHeard)
 {
     const uint32_t length = GetParam();
     ASSERT_NO_FATAL_FAILURE(Make(1000.0));
-    Compile("on init\ndeclare $vol\ndeclare $tune\nend on\n"
+    CompileScript("on init\ndeclare $vol\ndeclare $tune\nend on\n"
             "on controller\n"
             "set_engine_par($ENGINE_PAR_VOLUME, 250000, 0, -1, -1)\n"
             "set_engine_par($ENGINE_PAR_TUNE, 750000, 0, -1, -1)\n"
@@ -173,7 +140,7 @@ TEST_P(ScriptEngineParametersHeard, FilterCutoffAndAnInsertSlotsOutputGainMoveWh
     Group().RebuildModulation(true, false, false, true);
     program_->RecreateEffectInChain(false, false, true, -1, false);
     ASSERT_NE(SoundingMainBusEffect(), nullptr);
-    Compile("on init\ndeclare $cut\ndeclare $gain\nend on\n"
+    CompileScript("on init\ndeclare $cut\ndeclare $gain\nend on\n"
             "on controller\n"
             "if ($CC_NUM = 20)\n"
             "set_engine_par($ENGINE_PAR_CUTOFF, 100000, 0, 0, -1)\n"
@@ -206,7 +173,7 @@ TEST_P(ScriptEngineParametersHeard, TheInvertSwitchAScriptFlipsReachesTheHeldNot
 {
     const uint32_t length = GetParam();
     ASSERT_NO_FATAL_FAILURE(Make(441.0));
-    Compile("on controller\n"
+    CompileScript("on controller\n"
             "if ($CC_NUM = 1)\n"
             "set_engine_par($MOD_TARGET_INVERT_SOURCE, %CC[1], 0, $IDX_OFFSET_EXT_MOD, 0)\n"
             "end if\n"
@@ -303,7 +270,7 @@ TEST_F(ScriptEngineParameters, ValuesRefusalsAndMessagesFollowTheScriptsAddress)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.statement);
         TakeStatus();
-        Compile(std::string("on init\ndeclare $r := 99\n") + row.statement + "\nend on\n");
+        CompileScript(std::string("on init\ndeclare $r := 99\n") + row.statement + "\nend on\n");
         EXPECT_EQ(Read("$r"), row.result);
         const std::string status = TakeStatus();
         if (row.warning[0] == '\0')
@@ -326,7 +293,7 @@ TEST_F(ScriptEngineParameters, DisplayTextsAreTheEnginesOwn)
     filter->effectType = BParFX::kFilter;
     filter->filter.filterType = 6;
     filter->filter.values[BParFXFilter::Cutoff] = 0.5f;
-    Compile("on init\ndeclare @vol\ndeclare @cut\ndeclare @none\ndeclare @refused\n"
+    CompileScript("on init\ndeclare @vol\ndeclare @cut\ndeclare @none\ndeclare @refused\n"
             "@vol := get_engine_par_disp($ENGINE_PAR_VOLUME, 0, -1, -1)\n"
             "@cut := _get_engine_par_disp($ENGINE_PAR_CUTOFF, 0, 0, -1)\n"
             "@none := get_engine_par_disp($ENGINE_PAR_CUTOFF, 0, 5, -1)\n"
@@ -354,7 +321,7 @@ TEST_F(ScriptEngineParameters, DisplayTextsAreTheEnginesOwn)
 TEST_F(ScriptEngineParameters, EffectTypesReplaceTheSlotsEffectAtOnceInInitAndLaterFromCallbacks)
 {
     ASSERT_NO_FATAL_FAILURE(Make(1000.0));
-    Compile("on init\ndeclare $inInit\ndeclare $first\ndeclare $second\ndeclare $done\ndeclare $heard\n"
+    CompileScript("on init\ndeclare $inInit\ndeclare $first\ndeclare $second\ndeclare $done\ndeclare $heard\n"
             "declare $type\n"
             "$inInit := set_engine_par($ENGINE_PAR_EFFECT_TYPE, $EFFECT_TYPE_FILTER, -1, 0, $OV_INSERT_BUS)\n"
             "$type := get_engine_par($ENGINE_PAR_EFFECT_TYPE, -1, 0, $OV_INSERT_BUS)\n"
@@ -415,7 +382,7 @@ TEST_F(ScriptEngineParameters, LoadIrSampleIsHeardThroughTheConvolutionAndComple
 
     ASSERT_NO_FATAL_FAILURE(Make(1000.0));
     BParFX* block = useConvolution(BPath());
-    Compile("on init\ndeclare $id\ndeclare $missing\ndeclare $done\ndeclare $heard\ndeclare %status[2]\nend on\n"
+    CompileScript("on init\ndeclare $id\ndeclare $missing\ndeclare $done\ndeclare $heard\ndeclare %status[2]\nend on\n"
             "on controller\n"
             "if ($CC_NUM = 20)\n"
             "$id := load_ir_sample(\"" + response.string() + "\", 0, $OV_INSERT_BUS)\n"
@@ -469,7 +436,7 @@ TEST_F(ScriptEngineParameters, QueuedChangesRunBesideARenderingAudioThread)
     const std::filesystem::path response = folder.path() / "tap.wav";
     ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(response, Signal{tap}, 44100));
     ASSERT_NO_FATAL_FAILURE(Make(1000.0));
-    Compile("on init\ndeclare $type\ndeclare $load\ndeclare $done\ndeclare $sum\n"
+    CompileScript("on init\ndeclare $type\ndeclare $load\ndeclare $done\ndeclare $sum\n"
             "set_engine_par($ENGINE_PAR_EFFECT_TYPE, $EFFECT_TYPE_IRC, -1, 0, $OV_INSERT_BUS)\nend on\n"
             "on controller\n"
             "$type := set_engine_par($ENGINE_PAR_EFFECT_TYPE, $EFFECT_TYPE_STEREO, -1, 1, $OV_INSERT_BUS)\n"
@@ -838,7 +805,7 @@ TEST_F(ScriptEngineParameters, LoadIrSampleMIsHeardThroughAnOutputsConvolution)
 TEST_F(ScriptEngineParameters, QueuedAsyncNoticesAndScriptResources)
 {
     ASSERT_NO_FATAL_FAILURE(Make(1000.0));
-    Compile("on init\ndeclare $done\ndeclare $heard := -5\ndeclare $status := -5\ndeclare $a\ndeclare $b\n"
+    CompileScript("on init\ndeclare $done\ndeclare $heard := -5\ndeclare $status := -5\ndeclare $a\ndeclare $b\n"
             "$a := get_font_id(\"Display/Bold.ttf\")\n$b := get_font_id(\"Mono.ttf\")\nend on\n"
             "on async_complete\ninc($done)\n$heard := $OV_ASYNC_ID\n$status := $OV_ASYNC_EXIT_STATUS\nend on\n");
     const int32_t index = program_->GetProgramIndex();

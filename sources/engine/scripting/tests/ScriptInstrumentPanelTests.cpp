@@ -13,7 +13,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/patch/SliceTable.h"
-#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/scripting/tests/ScriptedGroupTest.h"
 #include "engine/processing/tests/RenderedOutput.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
@@ -44,11 +44,11 @@ Signal Tone(double frequency, double seconds)
     return Signal(2, sample_signals::Sine(int64_t(kRate * seconds), kRate, frequency, 0.3)[0]);
 }
 
-class ScriptInstrumentPanel : public engine_test::HostedGroupTest {
+class ScriptInstrumentPanel : public engine_test::ScriptedGroupTest {
 protected:
     void SetUp() override
     {
-        engine_test::HostedGroupTest::SetUp();
+        engine_test::ScriptedGroupTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
         // The sample's file name is what get_sample reads: a path in the
         // test's own folder, never opened.
@@ -59,37 +59,6 @@ protected:
         ASSERT_NE(zone_, nullptr);
         program_->AssignZoneId(*zone_);
         program_->RebuildKeyZoneTable();
-    }
-
-    void Compile(const std::string& text)
-    {
-        program_->GetScriptSlot(0)->text = text.c_str();
-        program_->GetScriptSlot(0)->applyPending = true;
-        rack_->RecompileScripts(program_->GetProgramIndex(), false);
-        ASSERT_NE(Script(), nullptr);
-        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "") << text;
-    }
-
-    BScriptParser* Script() { return program_->GetScriptEngine(0); }
-
-    int32_t Read(const char* name)
-    {
-        int32_t value = 0;
-        EXPECT_TRUE(Script()->ReadIntByName(name, 0, value)) << name;
-        return value;
-    }
-
-    std::string Text(const char* name)
-    {
-        std::string text;
-        EXPECT_TRUE(Script()->ReadTextByName(name, 0, text)) << name;
-        return text;
-    }
-
-    std::string TakeStatus()
-    {
-        char text[ScriptStatusText::kMaxLength + 1] = {};
-        return rack_->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text) ? std::string(text) : "";
     }
 
     void ExpectStatus(const char* warning)
@@ -136,7 +105,7 @@ TEST_F(ScriptInstrumentPanel, PanelSizeIsClampedAfterItsMessage)
         SCOPED_TRACE(row.statement);
         program_->perfViewWidths[0] = 0;
         TakeStatus();
-        Compile(std::string("on init\ndeclare $h\ndeclare $w\n") + row.statement +
+        CompileScript(std::string("on init\ndeclare $h\ndeclare $w\n") + row.statement +
                 "\n$h := get_control_par($INST_PERFVIEW_ID, $CONTROL_PAR_HEIGHT)\n"
                 "$w := get_control_par($INST_PERFVIEW_ID, $CONTROL_PAR_WIDTH)\nend on\n");
         EXPECT_EQ(Script()->GetUIHeightRows(), row.rows);
@@ -154,7 +123,7 @@ TEST_F(ScriptInstrumentPanel, PanelSizeIsClampedAfterItsMessage)
 TEST_F(ScriptInstrumentPanel, IconAndLibraryTextsAreSetInInitOnly)
 {
     using Which = ScriptHost::InstrumentText;
-    Compile("on init\ndeclare @icon\n"
+    CompileScript("on init\ndeclare @icon\n"
             "set_control_par($INST_ICON_ID, $CONTROL_PAR_HIDE, 1)\n"
             "set_control_par_str($INST_LIB_COPYRIGHT_ID, $CONTROL_PAR_TEXT, \"first\")\n"
             "set_control_par_str($INST_LIB_COPYRIGHT_ID, $CONTROL_PAR_TEXT, \"second\")\n"
@@ -206,7 +175,7 @@ TEST_F(ScriptInstrumentPanel, AWallpaperIsAFileOrAPictureOfTheInstrumentsResourc
     program_->resourcesPath = BPath::FromFileSystemPath(folder / "Resources", true);
     const auto setBy = [&](const std::string& name) {
         rack_->SlotOperations().Status().TakeStatusTextChanged();
-        Compile("on init\nset_control_par_str($INST_WALLPAPER_ID, $CONTROL_PAR_PICTURE, \"" + name +
+        CompileScript("on init\nset_control_par_str($INST_WALLPAPER_ID, $CONTROL_PAR_PICTURE, \"" + name +
                 "\")\nend on\n");
         return rack_->SlotOperations().Status().TakeStatusTextChanged();
     };
@@ -273,12 +242,12 @@ TEST_F(ScriptInstrumentPanel, ZoneLoopAndSampleReads)
         SCOPED_TRACE(row.expression);
         zone_->zoneVolume = row.volume;
         TakeStatus();
-        Compile("on init\ndeclare $r := 99\n$r := " + row.expression + "\nend on\n");
+        CompileScript("on init\ndeclare $r := 99\n$r := " + row.expression + "\nend on\n");
         EXPECT_EQ(Read("$r"), row.result);
         ExpectStatus(row.warning);
     }
 
-    Compile("on init\ndeclare @ext\ndeclare @name\ndeclare @full\ndeclare @none\n"
+    CompileScript("on init\ndeclare @ext\ndeclare @name\ndeclare @full\ndeclare @none\n"
             "@ext := get_sample(" + id + ", $OV_FILE_EXTENSION)\n"
             "@name := get_sample(" + id + ", $OV_FILE_NAME)\n"
             "@full := get_sample(" + id + ")\n"
@@ -298,7 +267,7 @@ TEST_F(ScriptInstrumentPanel, ReadsInACallbackMatchInit)
     sample_->path = BPath::FromFileSystemPath(std::filesystem::path(::testing::TempDir()) / "Kick");
     zone_->zoneTune = 0.5f;
     const std::string id = ZoneId();
-    Compile("on init\ndeclare @ext\n@ext := \"x\"\ndeclare $tune\ndeclare $late\n"
+    CompileScript("on init\ndeclare @ext\n@ext := \"x\"\ndeclare $tune\ndeclare $late\n"
             "@ext := get_sample(" + id + ", $OV_FILE_EXTENSION)\n"
             "$tune := get_zone_par(" + id + ", $ZONE_PAR_TUNE)\n"
             "end on\n"
@@ -315,7 +284,7 @@ TEST_F(ScriptInstrumentPanel, ReadsInACallbackMatchInit)
 TEST_F(ScriptInstrumentPanel, OutputChannelNamesFollowARename)
 {
     ASSERT_TRUE(SetOutputName(*rack_, 0, "Main Out"));
-    Compile("on init\ndeclare @first\ndeclare @outside\ndeclare @late\n"
+    CompileScript("on init\ndeclare @first\ndeclare @outside\ndeclare @late\n"
             "@first := output_channel_name(0)\n@outside := \"x\" & output_channel_name(128) & "
             "output_channel_name(-1)\nend on\n"
             "on controller\n@late := output_channel_name(0) & \"|\" & output_channel_name(1)\nend on\n");
@@ -348,17 +317,17 @@ TEST_F(ScriptInstrumentPanel, PlacementListenerAndSlotChecks)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.statement);
         TakeStatus();
-        Compile(std::string("on init\ndeclare $r := 99\ndeclare ui_knob $k (0, 10, 1)\n") + row.statement +
+        CompileScript(std::string("on init\ndeclare $r := 99\ndeclare ui_knob $k (0, 10, 1)\n") + row.statement +
                 "\nend on\n");
         ExpectStatus(row.warning);
     }
-    Compile("on init\ndeclare ui_knob $k (0, 10, 1)\nmove_control($k, 7, 2)\n"
+    CompileScript("on init\ndeclare ui_knob $k (0, 10, 1)\nmove_control($k, 7, 2)\n"
             "set_listener($OV_SIGNAL_TIMER_BEAT, 16)\nset_listener($OV_SIGNAL_TIMER_BEAT, 5)\nend on\n");
     const BScriptParser::UIControl* knob = Script()->GetControl(2, 0);
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(knob->gridX, 5) << "column 7 is placed in column 6";
     EXPECT_EQ(Script()->GetListenerValue(4), 16) << "a refused divisor changes nothing";
-    Compile("on init\ndeclare ui_knob $k (0, 10, 1)\nmove_control($k, 0, 2)\nend on\n");
+    CompileScript("on init\ndeclare ui_knob $k (0, 10, 1)\nmove_control($k, 0, 2)\nend on\n");
     EXPECT_NE(Script()->GetControl(2, 0)->hideFlags & BScriptParser::UIControl::kHideWhole, 0);
 
     // The rack's slots are 0 to 63: the multi's load to 64 or 65 is refused
@@ -385,7 +354,7 @@ TEST_F(ScriptInstrumentPanel, ASkinOffsetIsStoredForTheFrontEndAndANegativeOneIs
 {
     const int32_t program = program_->GetProgramIndex();
     EXPECT_EQ(rack_->GetScriptSkinOffset(program, 0), 0) << "no script";
-    Compile("on init\nset_skin_offset(120)\nend on\n"
+    CompileScript("on init\nset_skin_offset(120)\nend on\n"
             "on controller\nset_skin_offset(%CC[20] - 1)\nend on\n");
     ExpectStatus("");
     EXPECT_EQ(rack_->GetScriptSkinOffset(program, 0), 120);
@@ -413,7 +382,7 @@ TEST_F(ScriptInstrumentPanel, APanelColourSetInCallbacksIsReadWholeBesideTheBloc
 {
     const int32_t program = program_->GetProgramIndex();
     EXPECT_EQ(rack_->GetInstrumentPanelColour(program), 0u) << "no script";
-    Compile("on init\nset_ui_color(0A0000h)\nend on\n"
+    CompileScript("on init\nset_ui_color(0A0000h)\nend on\n"
             "on controller\nset_ui_color(7F000000h + %CC[20] * 65793)\nend on\n");
     EXPECT_EQ(rack_->GetInstrumentPanelColour(program), 0xFF0A0000u);
     std::atomic<bool> done{false};
@@ -442,7 +411,7 @@ TEST_F(ScriptInstrumentPanel, APanelColourSetInCallbacksIsReadWholeBesideTheBloc
 // seen, the last one stays.
 TEST_F(ScriptInstrumentPanel, AnIconShownAndHiddenInCallbacksIsReadBesideTheBlocks)
 {
-    Compile("on init\nend on\n"
+    CompileScript("on init\nend on\n"
             "on controller\nset_control_par($INST_ICON_ID, $CONTROL_PAR_HIDE, %CC[20] mod 2)\nend on\n");
     ASSERT_TRUE(program_->IsInstrumentIconShown());
     std::atomic<bool> done{false};
@@ -493,7 +462,7 @@ TEST_F(ScriptInstrumentPanel, PanelPropertyBuiltinsReportAndMendBadValues)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.statement);
         TakeStatus();
-        Compile(std::string("on init\ndeclare ui_knob $k (0, 10, 1)\ndeclare ui_knob $r (10, 0, 1)\n"
+        CompileScript(std::string("on init\ndeclare ui_knob $k (0, 10, 1)\ndeclare ui_knob $r (10, 0, 1)\n"
                             "set_knob_defval($r, 10)\ndeclare ui_table %t[8] (2, 2, 100)\n") +
                 row.statement + "\nend on\n");
         ExpectStatus(row.warning);
@@ -529,7 +498,7 @@ TEST_F(ScriptInstrumentPanel, AttachLevelMeterKeepsWhatItsChecksPassed)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.statement);
         TakeStatus();
-        Compile(std::string("on init\ndeclare ui_knob $k (0, 10, 1)\ndeclare ui_level_meter $m\n") + row.statement +
+        CompileScript(std::string("on init\ndeclare ui_knob $k (0, 10, 1)\ndeclare ui_level_meter $m\n") + row.statement +
                 "\nend on\n");
         ExpectStatus(row.warning);
         const auto read = [&](int32_t code) {
@@ -547,7 +516,7 @@ TEST_F(ScriptInstrumentPanel, AttachLevelMeterKeepsWhatItsChecksPassed)
 // source.
 TEST_F(ScriptInstrumentPanel, AMeterAttachedInACallbackReachesThePanel)
 {
-    Compile("on init\ndeclare ui_level_meter $m\nend on\n"
+    CompileScript("on init\ndeclare ui_level_meter $m\nend on\n"
             "on controller\nattach_level_meter(get_ui_id($m), -1, -1, 1, %CC[20])\nend on\n");
     const int32_t index = program_->GetProgramIndex();
     rack_->TakeScriptPropertiesChanged(index, 0);
@@ -591,7 +560,7 @@ TEST_F(ScriptInstrumentPanel, MenuItemReadsReportWhatTheyCannotRead)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.statement);
         TakeStatus();
-        Compile(std::string(kMenuScript) + row.statement + "\nend on\n");
+        CompileScript(std::string(kMenuScript) + row.statement + "\nend on\n");
         ExpectStatus(row.warning);
         EXPECT_EQ(Read("$r"), row.number);
         EXPECT_EQ(Text("@s"), row.text);
@@ -632,7 +601,7 @@ TEST_F(ScriptInstrumentPanel, MenuItemSettersAndPixelPlacementReachThePanel)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.statement);
         TakeStatus();
-        Compile(std::string(kMenuScript) + row.statement + "\nend on\n");
+        CompileScript(std::string(kMenuScript) + row.statement + "\nend on\n");
         ExpectStatus(row.warning);
         const BScriptControlProperty read =
             rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, row.kind, 0, row.code, row.element);
@@ -648,7 +617,7 @@ TEST_F(ScriptInstrumentPanel, MenuItemSettersAndPixelPlacementReachThePanel)
 // the script wrote, never a text being replaced.
 TEST_F(ScriptInstrumentPanel, AMenuItemRewrittenWhileThePanelReadsItIsReadWhole)
 {
-    Compile(std::string(kMenuScript) +
+    CompileScript(std::string(kMenuScript) +
             "end on\non controller\nif (%CC[20] = 1)\n"
             "set_menu_item_str(get_ui_id($m), 0, \"a much longer first item\")\nelse\n"
             "set_menu_item_str(get_ui_id($m), 0, \"one\")\nend if\n"
@@ -689,7 +658,7 @@ TEST_F(ScriptInstrumentPanel, AMenuItemRewrittenWhileThePanelReadsItIsReadWhole)
 // typed name each time the panel reads it.
 TEST_F(ScriptInstrumentPanel, ATextTypedWhileACallbackReadsItIsReadWhole)
 {
-    Compile("on init\ndeclare ui_text_edit @name\ndeclare ui_label $shown (1, 1)\n@name := \"one\"\n"
+    CompileScript("on init\ndeclare ui_text_edit @name\ndeclare ui_label $shown (1, 1)\n@name := \"one\"\n"
             "set_text($shown, @name)\nend on\non controller\nset_text($shown, @name)\nend on\n");
     const int32_t index = program_->GetProgramIndex();
     constexpr const char* kNames[] = {"one", "a much longer typed name"};
@@ -720,7 +689,7 @@ TEST_F(ScriptInstrumentPanel, ATextTypedWhileACallbackReadsItIsReadWhole)
 // callback sets them, and the panel reads the new count.
 TEST_F(ScriptInstrumentPanel, TableStepsShownSetInACallbackReachThePanel)
 {
-    Compile("on init\ndeclare ui_table %t[16] (2, 2, 100)\nend on\n"
+    CompileScript("on init\ndeclare ui_table %t[16] (2, 2, 100)\nend on\n"
             "on controller\nset_table_steps_shown(%t, %CC[20])\nend on\n");
     EXPECT_EQ(rack_->GetScriptControlProperty(program_->GetProgramIndex(), 0, 6, 0, 17).integer, 16);
     for (const int32_t shown : {4, 0, 17}) {
@@ -759,7 +728,7 @@ TEST_F(ScriptInstrumentPanel, WaveformPropertiesReadBackWhatWasSet)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.statements);
         TakeStatus();
-        Compile(std::string("on init\ndeclare ui_waveform $w(6, 6)\ndeclare $r\n") + row.statements +
+        CompileScript(std::string("on init\ndeclare ui_waveform $w(6, 6)\ndeclare $r\n") + row.statements +
                 "\n$r := get_ui_wf_property($w, " + row.read + ")\nend on\n");
         EXPECT_EQ(Read("$r"), row.result);
         ExpectStatus(row.warning);
@@ -775,7 +744,7 @@ protected:
 
     void SetUp() override
     {
-        engine_test::HostedGroupTest::SetUp();
+        engine_test::ScriptedGroupTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
         const BPath path = BPath::FromFileSystemPath(std::filesystem::path(::testing::TempDir()) / "Beats.wav");
         sample_ = std::make_unique<BSamplePoolItem>(path, BSample::kFileWav);
@@ -867,12 +836,12 @@ TEST_F(ScriptSliceQueries, InitReadsGroupsZonesAndSlices)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.expression);
         TakeStatus();
-        Compile(std::string("on init\ndeclare $zone\ndeclare $r\n$zone := find_zone(\"Beats\")\n$r := ") +
+        CompileScript(std::string("on init\ndeclare $zone\ndeclare $r\n$zone := find_zone(\"Beats\")\n$r := ") +
                 row.expression + "\nend on\n");
         EXPECT_EQ(Read("$r"), row.value);
         ExpectStatus("");
     }
-    Compile("on init\ndeclare @name\n@name := group_name(0)\ndeclare @none\n@none := group_name(3)\nend on\n");
+    CompileScript("on init\ndeclare @name\n@name := group_name(0)\ndeclare @none\n@none := group_name(3)\nend on\n");
     EXPECT_EQ(Text("@name"), "Drums");
     EXPECT_EQ(Text("@none"), "");
 }
@@ -882,7 +851,7 @@ TEST_F(ScriptSliceQueries, InitReadsGroupsZonesAndSlices)
 // guard is free it reads the name.
 TEST_F(ScriptSliceQueries, GroupNameInACallbackReadsNothingDuringARename)
 {
-    Compile("on init\ndeclare @name\nend on\non note\n@name := group_name(0)\nend on\n");
+    CompileScript("on init\ndeclare @name\nend on\non note\n@name := group_name(0)\nend on\n");
     BProgramContainer* container = rack_->GetRack()->GetSlot(0);
     ASSERT_NE(container, nullptr);
     std::atomic<bool> held{false};
@@ -921,7 +890,7 @@ TEST_F(ScriptSliceQueries, NamesNotFoundWarn)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.expression);
         TakeStatus();
-        Compile(std::string("on init\ndeclare $r := 5\n$r := ") + row.expression + "\nend on\n");
+        CompileScript(std::string("on init\ndeclare $r := 5\n$r := ") + row.expression + "\nend on\n");
         EXPECT_EQ(Read("$r"), row.value);
         ExpectStatus(row.warning);
     }
@@ -935,7 +904,7 @@ TEST_P(ScriptSliceQueries, NotePlaysOneSliceFromTheSliceBuiltins)
     // The sampler would play the zone's loops: none here.
     SetLoop(0, BLoop::kModeNone, 0, 0, 0);
     SetLoop(1, BLoop::kModeNone, 0, 0, 0);
-    Compile("on init\ndeclare $id\nend on\non note\nignore_event($EVENT_ID)\n"
+    CompileScript("on init\ndeclare $id\nend on\non note\nignore_event($EVENT_ID)\n"
             "$id := play_note($EVENT_NOTE, $EVENT_VELOCITY, slice_start(0, 2), slice_length(0, 2))\nend on\n");
     NoteOn(0);
     const Signal out = Render(2 * kSliceFrames, GetParam());

@@ -6,7 +6,7 @@
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/patch/BAutomationObject.h"
-#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/scripting/tests/ScriptedGroupTest.h"
 #include "script/BScriptParser.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +29,11 @@ constexpr const char* kScript = "on init\n"
                                 "set_engine_par($ENGINE_PAR_VOLUME, $drive * 1000, 0, -1, -1)\n"
                                 "end on\n";
 
-class ScriptKnobLearn : public engine_test::HostedGroupTest, public ::testing::WithParamInterface<uint32_t> {
+class ScriptKnobLearn : public engine_test::ScriptedGroupTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override
     {
-        engine_test::HostedGroupTest::SetUp();
+        engine_test::ScriptedGroupTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
         ASSERT_NE(AddZone(Signal(2, sample_signals::Sine(int64_t(kRate * 3.0), kRate, 1000.0, 0.3)[0])), nullptr);
         program_->RebuildKeyZoneTable();
@@ -42,13 +42,6 @@ protected:
                                          kLearnedController, false));
     }
 
-    BScriptParser* Script() { return program_->GetScriptEngine(0); }
-    int32_t Read(const char* name)
-    {
-        int32_t value = -1;
-        EXPECT_TRUE(Script()->ReadIntByName(name, 0, value)) << name;
-        return value;
-    }
     // The knob's value as the panel reads it.
     int32_t Knob() { return rack_->GetScriptControlProperty(0, 0, 2, 0, 1, -1).integer; }
 };

@@ -5,7 +5,7 @@
 
 #include "ab/InterfaceBase.h"
 #include "engine/core/BScriptControlProperty.h"
-#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/scripting/tests/ScriptedGroupTest.h"
 #include "engine/processing/tests/RenderingAudioThread.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptStatusText.h"
@@ -36,37 +36,13 @@ size_t FirstSounding(const std::vector<float>& x)
     return x.size();
 }
 
-class ScriptListenerCallbacks : public engine_test::HostedGroupTest {
+class ScriptListenerCallbacks : public engine_test::ScriptedGroupTest {
 protected:
     void Make()
     {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kListenerRate)));
         ASSERT_NE(AddZone(Level(3.0)), nullptr);
         program_->RebuildKeyZoneTable();
-    }
-
-    void Compile(const std::string& text)
-    {
-        program_->GetScriptSlot(0)->text = text.c_str();
-        program_->GetScriptSlot(0)->applyPending = true;
-        rack_->RecompileScripts(program_->GetProgramIndex(), false);
-        ASSERT_NE(Script(), nullptr);
-        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "") << text;
-    }
-
-    BScriptParser* Script() { return program_->GetScriptEngine(0); }
-
-    int32_t Read(const char* name)
-    {
-        int32_t value = 0;
-        EXPECT_TRUE(Script()->ReadIntByName(name, 0, value)) << name;
-        return value;
-    }
-
-    std::string TakeStatus()
-    {
-        char text[ScriptStatusText::kMaxLength + 1] = {};
-        return rack_->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text) ? std::string(text) : "";
     }
 
     void Controller(uint8_t number, uint8_t value)
@@ -84,7 +60,7 @@ TEST_P(ScriptListenerTimersHeard, MillisecondTimerFallsOnItsFrame)
 {
     const uint32_t length = GetParam();
     ASSERT_NO_FATAL_FAILURE(Make());
-    Compile("on init\ndeclare $count\ndeclare $other\n"
+    CompileScript("on init\ndeclare $count\ndeclare $other\n"
             "set_listener($OV_SIGNAL_TIMER_MS, 10000)\nend on\n"
             "on listener\n"
             "if ($OV_SIGNAL_TYPE = $OV_SIGNAL_TIMER_MS)\n"
@@ -115,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptListenerTimersHeard, ::testing::Valu
 TEST_F(ScriptListenerCallbacks, ChangedEndedAndRefusedListeners)
 {
     ASSERT_NO_FATAL_FAILURE(Make());
-    Compile("on init\ndeclare $count\nset_listener($OV_SIGNAL_TIMER_MS, 1000)\nend on\n"
+    CompileScript("on init\ndeclare $count\nset_listener($OV_SIGNAL_TIMER_MS, 1000)\nend on\n"
             "on controller\nchange_listener_par($OV_SIGNAL_TIMER_MS, %CC[$CC_NUM] * 1000)\nend on\n"
             "on listener\ninc($count)\nend on\n");
     Render(441, 441);
@@ -139,11 +115,11 @@ TEST_F(ScriptListenerCallbacks, ChangedEndedAndRefusedListeners)
     EXPECT_EQ(Read("$count"), before + 5) << "change_listener_par starts no timer";
 
     // Below a millisecond the timer ticks once a millisecond, 44 frames.
-    Compile("on init\ndeclare $count\nset_listener($OV_SIGNAL_TIMER_MS, 1)\nend on\n"
+    CompileScript("on init\ndeclare $count\nset_listener($OV_SIGNAL_TIMER_MS, 1)\nend on\n"
             "on listener\ninc($count)\nend on\n");
     const auto rendered = int64_t(Render(4410, 441)[0].size());
     EXPECT_EQ(Read("$count"), (rendered - 1) / 44);
-    Compile("on init\ndeclare $count\nend on\non listener\ninc($count)\nend on\n");
+    CompileScript("on init\ndeclare $count\nend on\non listener\ninc($count)\nend on\n");
     Render(4410, 441);
     EXPECT_EQ(Read("$count"), 0);
 
@@ -158,7 +134,7 @@ TEST_F(ScriptListenerCallbacks, ChangedEndedAndRefusedListeners)
     };
     for (const auto& row : refused) {
         TakeStatus();
-        Compile(std::string("on init\ndeclare $count\n") + row.call +
+        CompileScript(std::string("on init\ndeclare $count\n") + row.call +
                 "\nend on\non listener\ninc($count)\nend on\n");
         EXPECT_NE(TakeStatus().find(row.warning), std::string::npos) << row.call;
         Render(44100, 441);
@@ -173,7 +149,7 @@ TEST_F(ScriptListenerCallbacks, TransportAndBeatSignals)
 {
     ASSERT_NO_FATAL_FAILURE(Make());
     host_->getMasterClock()->tempo = 120.0f;
-    Compile("on init\ndeclare $starts\ndeclare $stops\ndeclare $beats\n"
+    CompileScript("on init\ndeclare $starts\ndeclare $stops\ndeclare $beats\n"
             "set_listener($OV_SIGNAL_TRANSP_START, 1)\nset_listener($OV_SIGNAL_TRANSP_STOP, 1)\n"
             "set_listener($OV_SIGNAL_TIMER_BEAT, 4)\nend on\n"
             "on listener\n"
@@ -203,7 +179,7 @@ TEST_F(ScriptListenerCallbacks, TransportAndBeatSignals)
 TEST_F(ScriptListenerCallbacks, PanelReadsWhatTheListenerWritesWhileTheAudioThreadRuns)
 {
     ASSERT_NO_FATAL_FAILURE(Make());
-    Compile("on init\ndeclare ui_label $l(1, 1)\ndeclare ui_knob $k(0, 1000000, 1)\ndeclare $n\n"
+    CompileScript("on init\ndeclare ui_label $l(1, 1)\ndeclare ui_knob $k(0, 1000000, 1)\ndeclare $n\n"
             "set_listener($OV_SIGNAL_TIMER_MS, 1000)\nend on\n"
             "on listener\ninc($n)\n$k := $n\nset_text($l, \"tick \" & $n)\nend on\n");
     const int32_t index = program_->GetProgramIndex();

@@ -4,7 +4,7 @@
 // callback moves what it drives, heard through the host's buffer entry.
 
 #include "engine/parameters/ParameterDescriptorTable.h"
-#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/scripting/tests/ScriptedGroupTest.h"
 #include "engine/processing/tests/RenderingAudioThread.h"
 #include "engine/processing/tests/RenderedOutput.h"
 #include "script/BScriptParser.h"
@@ -47,11 +47,11 @@ constexpr const char* kScript =
     "set_control_par_str_arr($id, $CONTROL_PAR_LABEL, real_to_int(?pad[1] * 100.0) & \" %\", 1)\n"
     "end on\n";
 
-class ScriptXYPadAutomation : public engine_test::HostedGroupTest {
+class ScriptXYPadAutomation : public engine_test::ScriptedGroupTest {
 protected:
     void SetUp() override
     {
-        engine_test::HostedGroupTest::SetUp();
+        engine_test::ScriptedGroupTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
         ASSERT_NE(AddZone(Signal(2, sample_signals::Sine(int64_t(kRate * 3.0), kRate, 1000.0, 0.3)[0])), nullptr);
         program_->RebuildKeyZoneTable();
@@ -59,7 +59,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CompileScript(kScript));
     }
 
-    BScriptParser* Script() { return program_->GetScriptEngine(0); }
     double Coordinate(int32_t element)
     {
         double value = -1.0;

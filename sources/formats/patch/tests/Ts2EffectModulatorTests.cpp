@@ -289,7 +289,6 @@ TEST(Ts2ModulatorReading, TargetsTablesAndCurves)
     for (int i = 0; i < 5; ++i)
         EXPECT_FLOAT_EQ(table->values[i], filled[i]) << i;
     EXPECT_FLOAT_EQ(table->values[127], 0.3f);
-    EXPECT_TRUE(table->IsChanged(4));
     const BModAssignment& three = mod.assignments[3];
     ASSERT_TRUE(!three.usesTable && three.curve != nullptr);
     const auto* curve = static_cast<const BModCurve*>(three.curve.get());

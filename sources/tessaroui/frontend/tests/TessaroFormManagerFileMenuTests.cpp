@@ -35,6 +35,8 @@
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/resource/ResourceManager.h"
 #include "RecordingOpener.h"
+// The link's services run under a table of this test program's own, removed at its end.
+#include "scrivo-common/ipc/tests/LinkTestSupport.h"
 #include "testing/AuthoringToolProcess.h"
 #include "testing/EnvironmentScope.h"
 

@@ -290,25 +290,6 @@ protected:
         form.formPointToWindow(at);
         return {at.x, at.y};
     }
-    // Window points, handed to the rack as its window delivers them.
-    UIA::Point InRack(UIA::Point at)
-    {
-        OV::GP::Point origin{0, 0};
-        rack->formPointToWindow(origin);
-        return {at.x - origin.x, at.y - origin.y};
-    }
-    void Mouse(UIA::Point at, int32_t click, int32_t button = UIA::kLeftButton)
-    {
-        const UIA::Point p = InRack(at);
-        UIA::MouseButtonRecord record{p.x, p.y, 0, button, click};
-        rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
-    }
-    void MoveTo(UIA::Point at)
-    {
-        const UIA::Point p = InRack(at);
-        UIA::MouseMoveRecord record{p.x, p.y, 0};
-        rack->onEvent(UIA::WindowEvent::kMouseMove, &record, 0);
-    }
 
     // Left channel after a note of key 60 in buffers of `length`, the first
     // 2000 frames of the attack dropped.

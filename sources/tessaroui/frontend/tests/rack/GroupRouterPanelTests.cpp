@@ -37,6 +37,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "uia/KeyCodes.h"
+#include "testing/TempFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,8 +46,6 @@
 #include <iterator>
 #include <string>
 #include <tuple>
-
-#include <unistd.h>
 
 namespace editor_panel_test {
 namespace {
@@ -680,7 +679,6 @@ protected:
         OV::UIA::setNestedLoopRunner({});
         GroupRouterPanelTest::TearDown();
         application.close();
-        std::filesystem::remove_all(folder);
     }
     // An LFO on the volume from the amplifier's add row, its row's area open.
     GroupRouterModule* OpenLfoRow()
@@ -740,10 +738,10 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    // Of this process: the test program's shards run side by side, and each
-    // test's end removes its folder.
-    const std::filesystem::path folder =
-        std::filesystem::path(std::getenv("TEST_TMPDIR")) / ("router-rescaler-" + std::to_string(::getpid()));
+    // Of this test alone: the test program's shards run side by side; it goes
+    // at the test's end.
+    testing_support::TempFolder temp;
+    const std::filesystem::path& folder = temp.path();
     std::vector<std::filesystem::path> answers;
     dialog_test_support::SharedSteppedClock clock;
     OV::UIA::Application application{clock};
@@ -904,7 +902,6 @@ TEST_F(GroupRouterRescalerTest, AnExportedTableImportsBackThroughTheMenuAndBadFi
     for (int32_t i = 0; i < BModTable::kSize; ++i) values[i] = kinds[size_t(i) % std::size(kinds)];
     float written[BModTable::kSize];
     std::copy(std::begin(values), std::end(values), written);
-    std::filesystem::create_directories(folder);
 
     answers = {folder / "table.txt"};
     ASSERT_NO_FATAL_FAILURE(ChooseFromPresetMenu(*row, GroupRouterModule::kExportTableId));
@@ -985,7 +982,6 @@ TEST_F(GroupRouterRescalerTest, ATableSavedAsAPresetComesBackFromTheMenusUserLis
     EXPECT_EQ(TableEditor(*row).GetValue(64), flat) << "the editor shows it";
     EXPECT_LT(LevelSpreadDb(PlayNote(33)), 0.5) << "the flat table heard again";
 
-    std::filesystem::create_directories(folder);
     answers = {folder / "table.txt"};
     ASSERT_NO_FATAL_FAILURE(ChooseFromPresetMenu(*row, GroupRouterModule::kExportTableId));
     EXPECT_TRUE(std::filesystem::exists(folder / "table.txt"));

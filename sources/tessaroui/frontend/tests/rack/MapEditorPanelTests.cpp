@@ -157,24 +157,6 @@ protected:
         ASSERT_NE(map, nullptr);
     }
 
-    UIA::Point InRack(UIA::Point at)
-    {
-        OV::GP::Point origin{0, 0};
-        rack->formPointToWindow(origin);
-        return {at.x - origin.x, at.y - origin.y};
-    }
-    void Mouse(UIA::Point at, int32_t click, int32_t button = UIA::kLeftButton)
-    {
-        const UIA::Point p = InRack(at);
-        UIA::MouseButtonRecord record{p.x, p.y, 0, button, click};
-        rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
-    }
-    void MoveTo(UIA::Point at)
-    {
-        const UIA::Point p = InRack(at);
-        UIA::MouseMoveRecord record{p.x, p.y, 0};
-        rack->onEvent(UIA::WindowEvent::kMouseMove, &record, 0);
-    }
     // A point of the zone map (its own coordinates) in the window.
     UIA::Point OnMap(int32_t x, int32_t y)
     {

@@ -163,9 +163,7 @@ protected:
         const OV::GP::Rect r = control != nullptr ? control->getRect() : OV::GP::Rect{};
         OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         form.formPointToWindow(at);
-        OV::GP::Point origin{0, 0};
-        rack->formPointToWindow(origin);
-        return {at.x - origin.x, at.y - origin.y};
+        return InRack(at);
     }
     // A press and release at the middle of the form's control, through the
     // rack's event path.
@@ -192,7 +190,7 @@ protected:
         const OV::GP::Rect r = button->getRect();
         at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         form.formPointToWindow(at);
-        MouseInWindow(at, OV::UIA::kButtonDown);
+        Mouse(at, OV::UIA::kButtonDown);
         return button->getMenu().isAttached() ? &button->getMenu() : nullptr;
     }
     // The entry `label` of the open menu (under `parent`, a row of the level
@@ -207,7 +205,7 @@ protected:
             if (entry != nullptr && entry->label == label) {
                 EXPECT_EQ(entry->getCommandId(), command);
                 menu.activateEntry(path);
-                MouseInWindow(at, OV::UIA::kButtonUp);
+                Mouse(at, OV::UIA::kButtonUp);
                 Tick();
                 return;
             }
@@ -254,13 +252,6 @@ protected:
         testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
                                                     "tessarorack_tests", 8, 300);
-    }
-    void MouseInWindow(OV::GP::Point at, int32_t click)
-    {
-        OV::GP::Point origin{0, 0};
-        rack->formPointToWindow(origin);
-        OV::UIA::MouseButtonRecord record{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, click};
-        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
     }
 
     // The edit view, then one of its tab-bar editors by its switch: the
@@ -309,6 +300,25 @@ protected:
         const ModuleNotification entry{0, 0};
         multi->NotifyFormManager(&entry, true);
         Tick();
+    }
+    // Window points, handed to the rack as its window delivers them.
+    OV::UIA::Point InRack(OV::UIA::Point at)
+    {
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        return {at.x - origin.x, at.y - origin.y};
+    }
+    void Mouse(OV::UIA::Point at, int32_t click, int32_t button = OV::UIA::kLeftButton)
+    {
+        const OV::UIA::Point p = InRack(at);
+        OV::UIA::MouseButtonRecord record{p.x, p.y, 0, button, click};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
+    }
+    void MoveTo(OV::UIA::Point at)
+    {
+        const OV::UIA::Point p = InRack(at);
+        OV::UIA::MouseMoveRecord record{p.x, p.y, 0};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &record, 0);
     }
 
     FolderTestEnvironment environment;

@@ -239,7 +239,7 @@ TEST_F(SampleEditorToolRowTest, TheCommandMenuShowsItsLoopToolsAndInEditModeStay
     for (int32_t t = 0; t < 30 && menu->levelCount() < 2; ++t) Tick();
     ASSERT_EQ(menu->levelCount(), 2) << "the sub-menu opens";
     ASSERT_NO_FATAL_FAILURE(ExpectMenuPageGolden(*menu->levelPage(1), "wave-editor-command-sub-menu"));
-    MouseInWindow(at, OV::UIA::kButtonUp);
+    Mouse(at, OV::UIA::kButtonUp);
     Tick();
 
     ClickControl(TabArea(*panel), LoopEditSubForm::kSampleEditTabId);
@@ -247,7 +247,7 @@ TEST_F(SampleEditorToolRowTest, TheCommandMenuShowsItsLoopToolsAndInEditModeStay
     ASSERT_EQ(Zone(0).curEditorTab, SampleEditorModule::kSampleEditTab);
     messages.clear();
     PressButtonMenu(*panel, SampleEditorModule::kCommandMenuId, at);
-    MouseInWindow(at, OV::UIA::kButtonUp);
+    Mouse(at, OV::UIA::kButtonUp);
     EXPECT_EQ(messages, std::vector<std::string>{SampleEditorModule::kNotInEditMode});
     auto* button = dynamic_cast<ButtonMenuControl2*>(panel->findControl(SampleEditorModule::kCommandMenuId));
     ASSERT_NE(button, nullptr);

@@ -10,6 +10,12 @@
 #include "tessaroui/editor/SendEffectModule.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <set>
 
@@ -401,6 +407,54 @@ TEST_F(SendEffectPanelTest, TheQuorinTypeAndTheSpiralesUltraSwitch)
     EXPECT_EQ(Knob(*panel, 7).GetValueText(), panel->ReadParameterText(234));
     EXPECT_EQ(Knob(*panel, 1).GetValueText(), panel->ReadParameterText(235));
     EXPECT_EQ(Knob(*panel, 1).GetValueText(), "830.6");
+}
+
+// A hertz typed into the Spirale's center or free rate knob (a click into
+// its text, the number, Enter) is stored where the knob then shows it, in the
+// Classic and the Ultra range; one outside the range stops at its end.
+TEST_F(SendEffectPanelTest, AHertzTypedIntoTheSpiralesKnobsIsTheHertzTheyShow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    SendEffectModule* panel = PutInsertEffect(29);
+    ASSERT_NE(panel, nullptr);
+    const auto type = [&](int32_t knob, const std::string& text) {
+        OV::VUX::TextEditControl* edit = Knob(*panel, knob).subForm()->valueText();
+        ASSERT_NE(edit, nullptr);
+        edit->startEditing();
+        edit->selectAll();
+        edit->handleEvent(UIA::WindowEvent::kTextInput, const_cast<char*>(text.c_str()), 0);
+        UIA::KeyRecord enter{UIA::kKeyEnter, -1, 1};
+        edit->handleEvent(UIA::WindowEvent::kKeyDown, &enter, 0);
+        Tick();
+    };
+    // The notes each range spans: Center (knob 1) and Rate (knob 7).
+    struct Range {
+        int32_t knob;
+        int32_t row;
+        double low, high;
+    };
+    for (const bool ultra : {false, true}) {
+        SCOPED_TRACE(ultra ? "Ultra" : "Classic");
+        if (ultra) {
+            ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, 21));
+            Tick();
+            ASSERT_TRUE(Program().GetMainBus().effects[0]->spirale.option616);
+        }
+        const Range ranges[] = {
+            {1, BParFXSpirale::Center, ultra ? -30.0 : 30.0, ultra ? 190.0 : 120.0},
+            {7, BParFXSpirale::Rate, -120.0, ultra ? 111.0 : 20.0},
+        };
+        for (const Range& r : ranges) {
+            for (const double hertz : {1000.0, 2.5, 1e-4, 1e7}) {
+                SCOPED_TRACE(testing::Message() << "knob " << r.knob << ", " << hertz << " Hz");
+                ASSERT_NO_FATAL_FAILURE(type(r.knob, fmt::format("{}", hertz)));
+                const double note = std::clamp(69.0 + 12.0 * std::log2(hertz / 440.0), r.low, r.high);
+                const float stored = Program().GetMainBus().effects[0]->spirale.values[r.row];
+                EXPECT_NEAR(stored, (note - r.low) / (r.high - r.low), 1e-5);
+                EXPECT_EQ(Knob(*panel, r.knob).GetValueText(), panel->ReadParameterText(r.knob == 1 ? 235 : 234));
+            }
+        }
+    }
 }
 
 // A panel whose slot was emptied under it keeps its controls and reads
