@@ -35,7 +35,10 @@ Bytes Record(uint16_t kind, const std::string& text, uint32_t storedLength)
     return out;
 }
 
-Bytes Record(uint16_t kind, const fs::path& path) { return Record(kind, path.string(), uint32_t(path.string().size())); }
+Bytes Record(uint16_t kind, const fs::path& path)
+{
+    return Record(kind, path.string(), uint32_t(path.string().size()));
+}
 
 Bytes Header(uint32_t magic = 0x60F6A4E3)
 {
