@@ -2,12 +2,10 @@
 
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/BEngineLifecycle.h"
-#include "engine/core/FrontendProgressDisplay.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/LoadSource.h"
-#include "formats/serialization/ProgressGlue.h"
 
 #include <optional>
 #include <string>
@@ -76,13 +74,10 @@ int32_t RunPatchFileLoadJob(VUXProgressDialogFrontend* progress, void* params)
 int32_t RunBinaryPatchLoadJob(VUXProgressDialogFrontend* progress, void* params)
 {
     auto& job = *static_cast<PatchFileLoadJob*>(params);
-    FrontendProgressDisplay display(progress);
-    std::optional<SER::ProgressGlue> glue;
     BProgressJob run;
     run.activity = patch_load_jobs::kActivityBinaryLoad;
-    run.prepare = [&] { glue.emplace(&display); };
     run.run = [&](VUXProgressDialogFrontend* frontend) {
-        const BinaryLoadProgressScope scope(&*glue);
+        const BinaryLoadProgressScope scope(run.glue);
         return patch_load_jobs::LoadFile(job, frontend);
     };
     job.result = RunProgressJob(progress, run);
