@@ -32,6 +32,7 @@
 #include "engine/parameters/ParameterNameRegistry.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BStagedFile.h"
+#include "formats/files/DeferredDeletions.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/SamplePoolLoader.h"
@@ -202,7 +203,11 @@ bool BAppModule::init()
         setExitCode(program->ExitCode());
         return false;
     }
-    initStep(36, "settings file, code pages, usage data");
+    initStep(36, "deferred deletions, settings file, code pages, usage data");
+    // What the last run made for others to read and nothing kept since goes
+    // now that the application object exists; a tool leaves it.
+    if (userSettings_)
+        ProcessDeferredDeletions(true);
     LoadAutoSettingsFile();
     TellCodePageLock(LockCodePages());
     RegisterDatabaseQueryCallbacks();
@@ -369,11 +374,13 @@ void BAppModule::RunExitSteps()
     exitStep(6, "UI job queue");
     if (started)
         OV::UIA::InvokeInGuiThread::destroy();
-    exitStep(7, "undo store");
+    exitStep(7, "undo store and deferred deletions");
     if (started && userSettings_) {
         BUndoBufferStore::Instance().Clear();
         // A merged step leaves its state file behind.
         GetUndoTempPatchPath().DeleteFile();
+        // The list stays for the next start when something could not go.
+        ProcessDeferredDeletions(false);
     }
     exitStep(8, "name registries");
     if (started) {

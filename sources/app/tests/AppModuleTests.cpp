@@ -9,6 +9,7 @@
 #include "app/StartTrace.h"
 #include "engine/parameters/ModuleTypeNames.h"
 #include "formats/files/BPath.h"
+#include "formats/files/DeferredDeletions.h"
 #include "formats/files/MonolithIndex.h"
 #include "memory/CodePageLock.h"
 #include "gp/FeatureSwitches.h"
@@ -17,6 +18,7 @@
 #include "platform/MemoryLock.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/JackTestServer.h"
+#include "testing/TempFolder.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "tessaroui/database/DatabaseJobs.h"
 #include "tessaroui/database/DatabaseStartup.h"
@@ -26,6 +28,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
@@ -148,6 +151,37 @@ TEST_F(AppModuleRun, AGoodStartRunsEveryStepOfInitThenOfExitInOrder)
     EXPECT_EQ(DynamicPictureRegistry::installed(), nullptr);
     EXPECT_EQ(module_.application(), nullptr);
     EXPECT_FALSE(module_.isRunning());
+}
+
+// The start deletes what the last run made for others to read and nothing
+// kept, once the application exists; the exit deletes what this run made.
+TEST_F(AppModuleRun, TheStartAndTheExitDeleteWhatTheProgramMadeForOthers)
+{
+    testing_support::TempFolder cache;
+    const char* savedCache = std::getenv("XDG_CACHE_HOME");
+    const std::optional<std::string> restore = savedCache ? std::optional<std::string>(savedCache) : std::nullopt;
+    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    const auto made = [](const char* name) {
+        const std::filesystem::path file = GetProgramTemporaryFolder() / "MIDI" / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "MThd";
+        EXPECT_TRUE(BPath::FromFileSystemPath(file).RememberInAutoList(0));
+        return file;
+    };
+    const std::filesystem::path lastRun = made("last run.mid");
+
+    ASSERT_TRUE(Prepare({"--device", platform::audio::kWavFileDeviceName}));
+    ASSERT_TRUE(module_.init());
+    EXPECT_FALSE(std::filesystem::exists(lastRun));
+    const std::filesystem::path thisRun = made("this run.mid");
+    module_.exit(true);
+    EXPECT_FALSE(std::filesystem::exists(thisRun));
+    EXPECT_FALSE(std::filesystem::exists(BPath::GetAutoListPath().ToFileSystemPath()));
+
+    if (restore)
+        setenv("XDG_CACHE_HOME", restore->c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(AppModuleRun, AFailedStartIsStoppedInsideTheAttachQuitsAndExitStillDetaches)

@@ -144,6 +144,8 @@ TEST_F(SampleEditTabOnDisplay, CropKeepsTheDraggedAndTypedFramesAndUndoGivesTheS
     ExpectGolden("sample-edit-cropped");
     const std::vector<std::filesystem::path> edited = EditedFiles();
     ASSERT_EQ(edited.size(), 1u);
+    // Read while the program runs: the zone plays it, so it is whole.
+    const std::optional<app_test::Recording> cropped = app_test::DecodeWithSox(edited[0]);
 
     const size_t beforeCropped = RecordedFrames();
     ASSERT_NO_FATAL_FAILURE(Audition());
@@ -153,9 +155,9 @@ TEST_F(SampleEditTabOnDisplay, CropKeepsTheDraggedAndTypedFramesAndUndoGivesTheS
     const size_t beforeUndone = RecordedFrames();
     ASSERT_NO_FATAL_FAILURE(Audition());
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_FALSE(std::filesystem::exists(edited[0])) << "an edit no saved instrument keeps goes with the exit";
 
     const std::optional<app_test::Recording> original = app_test::DecodeWithSox(home_.path() / "short.wav");
-    const std::optional<app_test::Recording> cropped = app_test::DecodeWithSox(edited[0]);
     ASSERT_TRUE(original.has_value() && cropped.has_value());
     ASSERT_EQ(cropped->frames.size(), size_t(kTo - kFrom));
     for (size_t f = 0; f < cropped->frames.size(); ++f)

@@ -526,7 +526,9 @@ TEST_F(SyncSliceOnDisplay, TheGridsSlicesAreWrittenAsMidiAndEachPlaysOnItsKey)
     Xdo({"type", "--delay", "30", "--", std::to_string(kBaseKey)});
     Xdo({"key", "Return"});
     ClickAt(kDragMidiX, kDragMidiY);
+    // Written under a temporary name and renamed once whole: there, it is complete.
     ASSERT_TRUE(app_test::WaitFor([&] { return std::filesystem::exists(MidiFile()); })) << run_->err();
+    const std::optional<testing_support::DecodedMidi> midi = testing_support::DecodeMidi(MidiFile());
     MoveTo(400, 100);
     ExpectGolden("sample-editor-slices-mapped");
 
@@ -536,8 +538,8 @@ TEST_F(SyncSliceOnDisplay, TheGridsSlicesAreWrittenAsMidiAndEachPlaysOnItsKey)
     for (const char* key : {"z", "x", "b", "j"})
         ASSERT_NO_FATAL_FAILURE(HoldKey(key, kRate / 4));
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_FALSE(std::filesystem::exists(MidiFile())) << "made for the drop, it goes with the exit";
 
-    const std::optional<testing_support::DecodedMidi> midi = testing_support::DecodeMidi(MidiFile());
     ASSERT_TRUE(midi.has_value());
     EXPECT_EQ(midi->division, 960);
     EXPECT_NEAR(midi->tempo, 240.0, 1e-9);

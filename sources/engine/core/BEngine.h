@@ -471,7 +471,7 @@ public:
     // --- Script slots and dispatch (the event built-ins and waits live in the script bridge).
     void RecompileScripts(int32_t index, bool wholeSlot) final;
     void UpdateScripts(int32_t index, bool bank = false, bool force = false) final;
-    void ReinitialiseScripts();
+    void ReinitialiseScripts(float previousRate);
     void RefreshMultiScripts(uint32_t changedSlots = 0) final;
     BScriptSlotEdits& ScriptSlotEdits() final { return scriptSlotEdits_; }
     BRecompileHold& RecompileHold() { return recompileHold_; }

@@ -1,8 +1,10 @@
 #include "engine/core/BEngineLifecycle.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/FrontendProgressDisplay.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
 #include "formats/serialization/BSerError.h"
+#include "formats/serialization/ProgressGlue.h"
 
 #include <atomic>
 #include <iterator>
@@ -92,6 +94,13 @@ void SetProgressActivity(VUXProgressDialogFrontend* frontend, int32_t code)
 int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job)
 {
     SetProgressActivity(progress, job.activity);
+    FrontendProgressDisplay display(progress);
+    SER::ProgressGlue glue(&display);
+    job.glue = &glue;
+    struct Unbind {
+        BProgressJob& job;
+        ~Unbind() { job.glue = nullptr; }
+    } unbind{job};
     try {
         if (job.prepare)
             job.prepare();

@@ -13,6 +13,9 @@ class VUXProgressDialogFrontend;
 namespace ov::scrivo::packaging {
 class TessaroRemoteInterface;
 }
+namespace SER {
+class ProgressGlue;
+}
 
 // Process-wide: what the engine calls to tell the interface that something
 // changed, once it has a form manager.
@@ -50,13 +53,16 @@ struct BProgressJob {
     std::function<void()> prepare;
     std::function<int32_t(VUXProgressDialogFrontend* progress)> run;
     int32_t result = 0;
+    // While prepare and run run: the glue that shows a reader's progress in
+    // the window and asks it whether to stop (the window's cancel).
+    SER::ProgressGlue* glue = nullptr;
 };
 
 // Result stored when a job fails with anything but an engine error.
 inline constexpr int32_t kProgressJobFailed = 11;
 
-// Sets the window up for the job's activity, prepares and runs it, and
-// stores its result; an engine error stores its code, any other exception
+// Sets the window up for the job's activity, binds a progress glue to the
+// window for it, prepares and runs it, and stores its result; an engine error stores its code, any other exception
 // kProgressJobFailed. Returns the stored result.
 int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job);
 

@@ -218,6 +218,8 @@ void BEngine::SetSampleRate(float rate)
     render_.invSampleRate = 1.0 / rate;
     voiceRender_.SetSampleRate(rate);
     streamingControl_.sampleRate = rate;
+    // Locked or not: the waits' time runs on while the engine is rebuilt.
+    ReinitialiseScripts(oldRate);
 
     // A locked engine is being rebuilt: whoever holds the lock sets the
     // objects up for the current rate.
@@ -233,8 +235,6 @@ void BEngine::SetSampleRate(float rate)
                 program->SetSampleRate();
     }
     rack_->SetOutputEffectsRate(rate);
-    // The scripts are not rebuilt: they read the engine rate whenever they
-    // run, and a rebuild stops the engine, which would end every held note.
 }
 
 // --- Shutdown.

@@ -88,26 +88,11 @@ void BEngine::UpdateScripts(int32_t index, bool bank, bool force)
         RecompileScripts(index, bank && index >= 0);
 }
 
-void BEngine::ReinitialiseScripts()
+// The running scripts to the engine's new rate, on the thread that changed
+// it. Not rebuilt: a rebuild stops the engine, ending every held note, and
+// throws away the waits and values the scripts hold, while only their waits
+// and queued events count in frames (the scripts read the rate as they run).
+void BEngine::ReinitialiseScripts(float previousRate)
 {
-    if (rack_ == nullptr)
-        return;
-    // The lock's first level ends every voice of every program.
-    LockProcessing(false);
-    for (int32_t s = 0; s < BBank::kSlotCount; ++s) {
-        BProgramContainer* container = rack_->GetSlot(s);
-        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry) {
-            BProgram* program = container->GetProgram(entry);
-            for (int32_t k = 0; program != nullptr && k < BProgram::kScriptSlots; ++k)
-                if (program->GetScriptEngine(k) != nullptr)
-                    program->GetScriptSlot(k)->applyPending = true;
-        }
-    }
-    BParScriptSlots& multiSlots = rack_->GetScriptSlots();
-    for (int32_t k = 0; k < BBank::kScriptEngineCount; ++k)
-        if (rack_->GetScriptEngine(k) != nullptr)
-            multiSlots.Get(k)->applyPending = true;
-    RefreshMultiScripts();
-    RecompileScripts(-1, false);
-    UnlockProcessing();
+    scriptBridge_->FollowSampleRate(previousRate, GetSampleRate());
 }

@@ -45,6 +45,14 @@ int32_t Aged(int32_t time, int32_t blockTime)
     return std::max(time - blockTime, 0);
 }
 
+// A time still to come, in 1/1024 frames from the next block, at another rate.
+int32_t Rescaled(int32_t time, double factor)
+{
+    if (time <= 0)
+        return time;
+    return static_cast<int32_t>(std::min(std::round(double(time) * factor), double(INT32_MAX)));
+}
+
 bool IsValidChannel(int32_t channel)
 {
     return channel >= 0 && channel < BMidiEventQueue::kChannels;
@@ -1528,4 +1536,22 @@ void BEventStage::ApplyControllerToModulators(BProgram& program, const BEngineEv
         if (SetGroupExternalSources(*group, sourceKind, event.data1, value))
             SetVoicesExternalModValue(voices_.GetFirstActiveVoice(), *group, event, sourceKind, value);
     }
+}
+
+void BEventStage::FollowRate(double factor)
+{
+    if (!(factor > 0.0) || factor == 1.0)
+        return;
+    for (BEngineEvent* record = noteRecords_.Head(); record != nullptr; record = record->next) {
+        // A started note's time is where it began, long past.
+        if (record->done == 0)
+            record->time = Rescaled(record->time, factor);
+        if ((record->flags & BEngineEvent::kFlagReleasePending) != 0)
+            record->releaseTime = Rescaled(record->releaseTime, factor);
+    }
+    for (BEngineEvent* off = noteOffs_.Head(); off != nullptr; off = off->next)
+        off->time = Rescaled(off->time, factor);
+    for (BEngineEvent* event = controllers_.Head(); event != nullptr; event = event->next)
+        if (event->done == 0)
+            event->time = Rescaled(event->time, factor);
 }

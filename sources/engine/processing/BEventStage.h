@@ -105,6 +105,10 @@ public:
     BEventList& GetNoteOffs() { return noteOffs_; }
     BEventList& GetControllers() { return controllers_; }
     BEventList& GetUiUpdates() { return uiUpdates_; }
+    // Between two blocks after a rate change, `factor` the new rate over the
+    // old: queued notes, releases and controllers still to come keep the time
+    // they have left (a script's timed note ends when it was meant to).
+    void FollowRate(double factor);
 
     void SetScriptCallback(ScriptCallback callback, void* context)
     {

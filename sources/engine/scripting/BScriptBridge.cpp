@@ -9,6 +9,7 @@
 
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/render/BVoiceRenderer.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/voices/BVoicePool.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/patch/BBank.h"
@@ -79,6 +80,20 @@ BProgram* BScriptBridge::Program(int32_t programIndex) const
 float BScriptBridge::GetScriptSampleRate() const
 {
     return voiceRender_.GetSampleRate();
+}
+
+void BScriptBridge::FollowSampleRate(float from, float to)
+{
+    if (!(from > 0.0f) || !(to > 0.0f) || from == to)
+        return;
+    const double factor = double(to) / double(from);
+    // Between two blocks: the audio thread ages and resumes the waits.
+    BAudioTaskQueue::Task task([this, factor] {
+        waits_->FollowRate(factor);
+        if (events_ != nullptr)
+            events_->FollowRate(factor);
+    });
+    tasks_.RunSync(task);
 }
 
 double BScriptBridge::GetScriptTempo() const

@@ -58,6 +58,11 @@ public:
     // --- Engine state.
     // Script durations are counted at the engine's rate.
     float GetScriptSampleRate() const override;
+    // After an engine rate change, on the thread that made it: the pending
+    // waits and the queued events still to come (a script's timed notes),
+    // counted in frames of the rate `from`, keep their time at `to`. The
+    // running scripts and their notes go on as they are.
+    void FollowSampleRate(float from, float to);
     double GetScriptTempo() const override;
     bool IsScriptTransportRunning() const override;
 

@@ -1,5 +1,6 @@
 #include "engine/scripting/BScriptWaitList.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -96,6 +97,21 @@ void BScriptWaitList::CompleteAsync(int32_t asyncId)
         ScriptWaitRecord& record = *pending_[static_cast<size_t>(i)];
         if (record.asyncId == asyncId)
             record.timeStamp = 0;
+    }
+}
+
+void BScriptWaitList::FollowRate(double factor)
+{
+    if (!(factor > 0.0) || factor == 1.0)
+        return;
+    // Far beyond any wait a sub-block clock reaches (as MicrosecondsToStamp).
+    constexpr double kLongest = 4.0e18;
+    for (int32_t i = 0; i < pendingCount_; ++i) {
+        ScriptWaitRecord& record = *pending_[static_cast<size_t>(i)];
+        const bool async = record.asyncId >= 0 && record.timeStamp >= ScriptWaitRecord::kAsyncStamp;
+        if (async || record.remainingBeats >= 0.0 || record.timeStamp <= 0)
+            continue;
+        record.timeStamp = static_cast<int64_t>(std::min(std::round(double(record.timeStamp) * factor), kLongest));
     }
 }
 

@@ -60,6 +60,10 @@ public:
                 pending_[static_cast<size_t>(i)]->instrumentSlot = to;
     }
 
+    // After a rate change, `factor` the new rate over the old: each timed wait
+    // keeps the time it has left, so its stamp, counted in frames, scales.
+    // Asynchronous waits and tick waits (counted in beats) stay.
+    void FollowRate(double factor);
     // A tick wait whose remaining beats fit before `blockTime` from its stamp
     // becomes a time wait; `beatsPerFrame` at the current tempo.
     void ScheduleTickWaits(int64_t blockTime, double beatsPerFrame);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace OV::GP {
 class FileStream;
@@ -276,7 +277,7 @@ public:
     // Defined with the front end's pictures, since this layer draws nothing.
     bool ReadPicture(OV::UIA::Picture* picture, bool stretch) const;
 
-    // --- Samples copied to make them editable ("auto.raz") ------------------
+    // --- The deferred deletion list ("auto.qdl") ------------------------------
     // The list file in the local application-data folder; empty when that
     // folder is unknown.
     static BPath GetAutoListPath();
@@ -286,6 +287,8 @@ public:
     // Takes this path's entries out of the list. A list with a wrong header
     // or a damaged entry is left as it is. True when the list was rewritten.
     bool ForgetInAutoList() const;
+    // The same for several paths in one rewrite of the list.
+    static bool ForgetInAutoList(const std::vector<BPath>& paths);
 
 private:
     void Changed() { hashCache_.store(0, std::memory_order_relaxed); }

@@ -1,7 +1,8 @@
-// The list of samples that were copied to make them editable: "auto.raz" in
-// the local application-data folder. A header (magic, version 256), then
-// entries of a 16-bit option, two unused bytes, a 32-bit text length and the
-// path's plain text; all little-endian.
+// The deferred deletion list "auto.qdl" in the local application-data folder:
+// the files the program made for others to read (dragged MIDI files, edited
+// sample copies), deleted at a later start or exit. A header (magic, version
+// 256), then entries of a 16-bit kind, two unused bytes, a 32-bit text length
+// and the path's plain text; all little-endian.
 
 #include "formats/files/BPath.h"
 #include "formats/files/UserFolders.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -79,7 +81,7 @@ BPath BPath::GetAutoListPath()
 {
     BPath list = GetLocalAppDataFolder();
     if (!list.IsEmpty())
-        list.AddElement("auto.raz", kPathFile);
+        list.AddElement("auto.qdl", kPathFile);
     return list;
 }
 
@@ -111,11 +113,19 @@ bool BPath::RememberInAutoList(uint16_t option) const
 
 bool BPath::ForgetInAutoList() const
 {
-    const std::string text = PlainText(*this);
+    return ForgetInAutoList(std::vector<BPath>{*this});
+}
+
+bool BPath::ForgetInAutoList(const std::vector<BPath>& paths)
+{
+    std::set<std::string> texts;
+    for (const BPath& path : paths)
+        if (std::string text = PlainText(path); !text.empty())
+            texts.insert(std::move(text));
     const BPath list = GetAutoListPath();
     std::filesystem::path file;
     std::error_code error;
-    if (text.empty() || !list.ToFileSystemPath(file) || !std::filesystem::exists(file, error))
+    if (texts.empty() || !list.ToFileSystemPath(file) || !std::filesystem::exists(file, error))
         return false;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(file, bytes) || bytes.size() < kHeaderSize || OV::GP::loadLE32(bytes.data()) != kAutoListMagic ||
@@ -133,9 +143,8 @@ bool BPath::ForgetInAutoList() const
         if (length >= kMaxEntryText || bytes.size() - position - kEntryHeadSize < length)
             return false;
         const size_t end = position + kEntryHeadSize + length;
-        const std::string_view entryText(reinterpret_cast<const char*>(bytes.data()) + position + kEntryHeadSize,
-                                         length);
-        if (entryText == text)
+        const std::string entryText(reinterpret_cast<const char*>(bytes.data()) + position + kEntryHeadSize, length);
+        if (texts.count(entryText) != 0)
             dropped = true;
         else
             kept.insert(kept.end(), bytes.begin() + static_cast<ptrdiff_t>(position),

@@ -24,6 +24,7 @@
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/ContainerPatchData.h"
+#include "formats/serialization/ProgressGlue.h"
 #include "formats/serialization/SaveSettings.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
@@ -70,6 +71,7 @@ constexpr uint16_t kContainerSetChunkId = 55;
 
 MissingFileResolver* g_resolver = nullptr;
 thread_local LegacyProgress* t_legacyLoadProgress = nullptr;
+thread_local SER::ProgressGlue* t_binaryLoadProgress = nullptr;
 
 // The older readers' status for a file they could not build anything from.
 constexpr int32_t kLegacyNothingBuilt = 2;
@@ -743,6 +745,8 @@ int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SO
         PatchStreamContext::ForReading(state.engine, sampleRoot, GetHeaderLibraryId(header), libraryCode,
                                        header.GetU32(BinPatchHeader::kOffsetAppVersion));
     context->readerOption = state.readerOption ? 1 : 0;
+    if (t_binaryLoadProgress != nullptr)
+        context->SetProgress(t_binaryLoadProgress, t_binaryLoadProgress);
     if (state.kind == kKindMulti)
         context->merge = state.merge ? 1 : 0;
 
@@ -1004,6 +1008,13 @@ LegacyLoadProgressScope::LegacyLoadProgressScope(LegacyProgress* progress) : pre
 }
 
 LegacyLoadProgressScope::~LegacyLoadProgressScope() { t_legacyLoadProgress = previous_; }
+
+BinaryLoadProgressScope::BinaryLoadProgressScope(SER::ProgressGlue* glue) : previous_(t_binaryLoadProgress)
+{
+    t_binaryLoadProgress = glue;
+}
+
+BinaryLoadProgressScope::~BinaryLoadProgressScope() { t_binaryLoadProgress = previous_; }
 
 void SetLegacyPatchLoaders(LegacyPatchLoader kitLoader, LegacyPatchLoader secondGenerationLoader)
 {

@@ -29,6 +29,7 @@ class SoundInfo;
 }
 namespace SER {
 class BinPatchData;
+class ProgressGlue;
 }
 
 // Results of LoadPatch.
@@ -142,6 +143,18 @@ public:
 
 private:
     LegacyProgress* previous_;
+};
+// The same for the current format's reader: its objects report to the glue,
+// and the glue's abort request stops the read (the load is then cancelled).
+class BinaryLoadProgressScope {
+public:
+    explicit BinaryLoadProgressScope(SER::ProgressGlue* glue);
+    ~BinaryLoadProgressScope();
+    BinaryLoadProgressScope(const BinaryLoadProgressScope&) = delete;
+    BinaryLoadProgressScope& operator=(const BinaryLoadProgressScope&) = delete;
+
+private:
+    SER::ProgressGlue* previous_;
 };
 using LegacyPatchLoader = int32_t (*)(BEngine* engine, const BPath& path, const LegacyLoadRequest& request);
 void SetLegacyPatchLoaders(LegacyPatchLoader kitLoader, LegacyPatchLoader secondGenerationLoader);

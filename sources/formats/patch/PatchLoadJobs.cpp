@@ -1,9 +1,11 @@
 #include "formats/patch/PatchLoadJobs.h"
 
+#include "engine/core/BEngineGuards.h"
 #include "engine/core/BEngineLifecycle.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/LoadSource.h"
 
 #include <optional>
 #include <string>
@@ -52,8 +54,12 @@ int32_t LoadFile(const PatchFileLoadJob& job, VUXProgressDialogFrontend* progres
     if (progress != nullptr)
         legacy.emplace(*progress);
     const LegacyLoadProgressScope scope(legacy ? &*legacy : nullptr);
-    return LoadPatch(job.engine, job.slotIndex, job.groupIndex, job.path, job.quiet, false, job.adoptFileNames, false,
-                     job.merge, nullptr);
+    if (job.source == nullptr)
+        return LoadPatch(job.engine, job.slotIndex, job.groupIndex, job.path, job.quiet, false, job.adoptFileNames,
+                         false, job.merge, nullptr);
+    const GlobalBusyScope busy;
+    return LoadPatchFromSource(job.engine, job.slotIndex, job.groupIndex, *job.source, job.quiet, false,
+                               job.adoptFileNames, false, job.merge, nullptr);
 }
 
 } // namespace patch_load_jobs
@@ -68,8 +74,13 @@ int32_t RunPatchFileLoadJob(VUXProgressDialogFrontend* progress, void* params)
 int32_t RunBinaryPatchLoadJob(VUXProgressDialogFrontend* progress, void* params)
 {
     auto& job = *static_cast<PatchFileLoadJob*>(params);
-    SetProgressActivity(progress, patch_load_jobs::kActivityBinaryLoad);
-    job.result = patch_load_jobs::LoadFile(job, progress);
+    BProgressJob run;
+    run.activity = patch_load_jobs::kActivityBinaryLoad;
+    run.run = [&](VUXProgressDialogFrontend* frontend) {
+        const BinaryLoadProgressScope scope(run.glue);
+        return patch_load_jobs::LoadFile(job, frontend);
+    };
+    job.result = RunProgressJob(progress, run);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 class BEngine;
 class VUXProgressDialogFrontend;
+struct LoadSource;
 
 namespace OV::GP {
 class Stream;
@@ -24,10 +25,14 @@ struct PatchFileLoadJob {
     bool quiet = false;
     bool adoptFileNames = false;
     bool merge = false;
+    // The file as the caller classified it (then read from it, not the path
+    // again); it outlives the run.
+    const LoadSource* source = nullptr;
     int32_t result = 0;
 };
 int32_t RunPatchFileLoadJob(VUXProgressDialogFrontend* progress, void* params);
-// The same load, with the window set up for a binary patch.
+// The same load of a current-format patch: the window is set up for it, its
+// reader's progress shows on the bars and the window's cancel stops it.
 int32_t RunBinaryPatchLoadJob(VUXProgressDialogFrontend* progress, void* params);
 
 // A whole multi from a stream in memory; `result` 0 when it replaced the

@@ -630,6 +630,7 @@ int32_t PatchSaver::Save()
             return kFailed;
         }
         saved_ = true;
+        KeepSavedSamples();
         return kSaved;
     }
 
@@ -658,6 +659,7 @@ int32_t PatchSaver::Save()
             return kFailed;
         }
         saved_ = true;
+        KeepSavedSamples();
         return kSaved;
     }
     std::string error;
@@ -666,7 +668,26 @@ int32_t PatchSaver::Save()
         return kFailed;
     }
     saved_ = true;
+    KeepSavedSamples();
     return kSaved;
+}
+
+void PatchSaver::KeepSavedSamples()
+{
+    if (!settings_.outlivesTheRun)
+        return;
+    std::vector<BPath> named;
+    if (!samples_.empty()) {
+        for (const SampleEntry& entry : samples_)
+            named.push_back(entry.written.IsEmpty() ? entry.source : entry.written);
+    } else {
+        for (BProgram* program : CollectPrograms())
+            for (BZone* zone : program->GetZones())
+                if (zone != nullptr && zone->GetSample() != nullptr &&
+                    (kind_ != kKindGroup || zone->groupIndex == settings_.groupIndex))
+                    named.push_back(zone->GetSample()->path);
+    }
+    BPath::ForgetInAutoList(named);
 }
 
 int32_t PatchSaver::WriteMonolith(const std::filesystem::path&, const BinPatchHeader&)

@@ -72,6 +72,9 @@ struct PatchSaverSettings {
     std::optional<uint32_t> headerTime;
     // Polled between the steps of the save; a request stops it with nothing replaced.
     SER::UserAbortRequest* abortRequest = nullptr;
+    // A saved file or a host's state outlives the run: the samples it names
+    // leave the deferred deletion list. An undo step's copy does not.
+    bool outlivesTheRun = true;
 };
 
 class PatchSaver {
@@ -224,6 +227,9 @@ protected:
 
 private:
     int32_t RecordSaveSettings(const std::string& name);
+    // After a save: the sample files the saved file names are no longer the
+    // program's to delete (an edited copy stays with the instrument).
+    void KeepSavedSamples();
     void FillHeader();
     // Writes the objects as chunks into the stream; throws on failure.
     void WriteObjects(OV::GP::Stream& stream, PatchStreamContext& context);

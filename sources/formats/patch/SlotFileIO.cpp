@@ -8,6 +8,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/LoadSource.h"
 #include "formats/patch/PatchLoadJobs.h"
 #include "formats/patch/PatchSaver.h"
 
@@ -57,6 +58,8 @@ int32_t LoadIntoSlot(BEngine& engine, int32_t programIndex, const BPath& path, b
         return LoadPatch(&engine, programIndex, -1, path, quiet, false, adoptFileNames, false, merge, nullptr);
     // The load runs on the job's worker: the caller must hold none of the
     // slot guards it takes.
+    // Classified once here: the current format's reader shows its progress.
+    const LoadSource source = ClassifyLoadSource(path);
     PatchFileLoadJob job;
     job.engine = &engine;
     job.slotIndex = programIndex;
@@ -64,7 +67,9 @@ int32_t LoadIntoSlot(BEngine& engine, int32_t programIndex, const BPath& path, b
     job.quiet = quiet;
     job.adoptFileNames = adoptFileNames;
     job.merge = merge;
-    dialogs->RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
+    job.source = &source;
+    dialogs->RunWithProgress(source.road == LoadRoad::kCurrent ? RunBinaryPatchLoadJob : RunPatchFileLoadJob, &job,
+                             "Progress");
     return job.result;
 }
 

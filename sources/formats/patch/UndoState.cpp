@@ -41,6 +41,7 @@ int32_t SaveUndoStateFile(BEngine& engine, int32_t programIndex, const BPath& pa
     settings.sampleMode = 0;
     settings.absoluteSamplePaths = true;
     settings.outputStream = &bytes;
+    settings.outlivesTheRun = false;
     const int32_t result = SavePatch(settings);
     program->modified = modified;
     program->loadingFlags = libraryFlags;

@@ -6,13 +6,12 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BPath.h"
+#include "formats/files/DeferredDeletions.h"
 #include "gp/TextEncoding.h"
-#include "platform/KnownFolders.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DragDropSupport.h"
 #include "uia/Event.h"
 
-#include <optional>
 #include <system_error>
 
 namespace midi_drag_file {
@@ -38,9 +37,9 @@ std::string FileNameOf(std::string_view name, std::string_view fallback)
 
 std::filesystem::path Folder()
 {
-    const std::optional<std::string> cache = platform::knownFolderPath(platform::KnownFolder::kCache);
-    if (!cache) return {};
-    std::filesystem::path folder = std::filesystem::path(*cache) / "Tessaro" / "MIDI";
+    const std::filesystem::path own = GetProgramTemporaryFolder();
+    if (own.empty()) return {};
+    std::filesystem::path folder = own / "MIDI";
     // A folder that cannot be made fails the write into it.
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -285,9 +285,11 @@ TEST_F(RackProgramLifecycleTest, AnUpdateOfEveryScriptRecompilesOnlyWhenForced)
     }
 }
 
-TEST_F(RackProgramLifecycleTest, ReinitialisingRebuildsTheScriptsOfEveryInstrumentAndOfTheMulti)
+// A rate change reinitialises the scripts in place: none of the instruments'
+// or the multi's is compiled again (a compile would leave its error behind),
+// their engines stay, and the engine is not stopped.
+TEST_F(RackProgramLifecycleTest, ReinitialisingForANewRateRebuildsNoScript)
 {
-    // Scripts that fail: each compile leaves its error behind.
     const char* failing = "on init\n  declare $x := \nend on\n";
     BProgram* other = Rack().CreateProgram(5 * 128 + 3);
     ASSERT_NE(other, nullptr);
@@ -299,16 +301,18 @@ TEST_F(RackProgramLifecycleTest, ReinitialisingRebuildsTheScriptsOfEveryInstrume
     }
     rack_->RecompileScripts(-1, false);
     rack_->RefreshMultiScripts();
+    const std::vector<const BScriptParser*> engines = {program_->GetScriptEngine(0), other->GetScriptEngine(2),
+                                                       Rack().GetScriptEngine(1)};
     for (BParScript* script : scripts) {
         ASSERT_FALSE(script->compileError.empty());
         script->compileError.clear();
     }
 
-    rack_->ReinitialiseScripts();
-    for (BParScript* script : scripts) {
-        EXPECT_FALSE(script->compileError.empty());
-        EXPECT_FALSE(script->applyPending);
-    }
+    rack_->ReinitialiseScripts(22050.0f);
+    for (BParScript* script : scripts)
+        EXPECT_TRUE(script->compileError.empty());
+    EXPECT_EQ(engines, (std::vector<const BScriptParser*>{program_->GetScriptEngine(0), other->GetScriptEngine(2),
+                                                           Rack().GetScriptEngine(1)}));
     EXPECT_EQ(rack_->GetRenderState().processingLockCount.load(), 0);
 }
 

@@ -14,10 +14,13 @@
 #include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
+#include "formats/files/DeferredDeletions.h"
 #include "formats/files/UserFolders.h"
 #include "formats/patch/HostStateIO.h"
+#include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/SampleEditIO.h"
+#include "formats/patch/UndoState.h"
 #include "gp/MessageBox.h"
 #include "testing/FilePermissions.h"
 #include "testing/TempFolder.h"
@@ -46,7 +49,7 @@ struct AutoListEntry {
     std::string text;
 };
 
-// The entries of "auto.raz"; empty when the file is missing or not a list.
+// The entries of the deferred deletion list; empty when the file is missing or not a list.
 std::vector<AutoListEntry> ReadAutoList()
 {
     std::ifstream in(BPath::GetAutoListPath().ToFileSystemPath(), std::ios::binary);
@@ -293,6 +296,51 @@ TEST_F(EditableSample, TheViewResetRebuildsTheOverviewOfTheFileTheZonePlaysNow)
             EXPECT_EQ(cache->pairs[size_t(k * 2 + c) * 2], expected(k, c, false, true)) << k << c;
             EXPECT_EQ(cache->pairs[size_t(k * 2 + c) * 2 + 1], expected(k, c, true, true)) << k << c;
         }
+}
+
+// The save names the edit's version: at the next start that file stays and
+// the instrument plays it again, while the first copy, which nothing keeps,
+// goes. An undo step's copy of the instrument keeps nothing.
+TEST_F(EditableSample, ASavedInstrumentKeepsItsEditedCopyAcrossTheNextStart)
+{
+    const BPath compressed = WriteCompressed("cello.qcw");
+    const int32_t z = AddZone(compressed);
+    answer_ = OV::GP::kButtonOK;
+    ASSERT_EQ(Silence(z), 0);
+    const BPath copy = PathOf("cello.wav");
+    const BPath edited = Zone(z).GetSample()->path;
+    ASSERT_NE(edited.ToString(), copy.ToString());
+    ASSERT_EQ(ReadAutoList().size(), 2u);
+
+    ASSERT_EQ(SaveUndoStateFile(*engine, 0, PathOf("undo.state")), 0);
+    EXPECT_EQ(ReadAutoList().size(), 2u);
+    PatchSaverSettings settings;
+    settings.engine = engine.get();
+    settings.containerIndex = 0;
+    settings.programIndex = 0;
+    settings.target = PathOf("cello.qzi");
+    std::string error;
+    ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    const std::vector<AutoListEntry> listed = ReadAutoList();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].text, copy.ToString());
+
+    engine->EraseMulti();
+    ProcessDeferredDeletions(true);
+    EXPECT_FALSE(std::filesystem::exists(copy.ToFileSystemPath()));
+    ASSERT_TRUE(std::filesystem::exists(edited.ToFileSystemPath()));
+    messages_.clear();
+    ASSERT_EQ(LoadPatch(engine.get(), 0, -1, settings.target, true, false, false, false, false, nullptr), kLoadOk);
+    EXPECT_TRUE(messages_.empty()) << ::testing::PrintToString(messages_);
+    const BProgram* loaded = engine->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetZoneCount(), 1);
+    const BSamplePoolItem* sample = loaded->GetZone(0)->GetSample();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->path.ToString(), edited.ToString());
+    EXPECT_EQ(ReadBack(sample->path)->ReadFrameValue(15, 1), 0.0f);
+    // The exit's call ends this process's mark.
+    ProcessDeferredDeletions(false);
 }
 
 } // namespace editable_sample_tests

@@ -4,14 +4,17 @@
 #include "PatchFileTestSupport.h"
 
 #include "engine/core/BEngineDialogs.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/patch/BProgram.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchLoadJobs.h"
+#include "formats/patch/SlotFileIO.h"
 #include "gp/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,31 @@ TEST_F(PatchLoadJobs, AMemoryLoadOfNoMultiFailsAndChangesNothing)
     job.result = 0;
     RunMemoryPatchLoadJob(nullptr, &job);
     EXPECT_EQ(job.result, kLoadCorrupt);
+}
+
+// An instrument file loaded into a slot as the browser and the load command
+// load it: a current-format file runs as the binary load job, its reader's
+// progress shows on the window's first bar, and the window's cancel stops
+// the read with the slot left empty.
+TEST_F(PatchLoadJobs, ALoadIntoASlotShowsTheReadersProgressAndStopsOnCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteOneZoneInstrument("piano.qzi", "tone.wav", "Piano"));
+    InstallSlotFileIO();
+    engine_->SetEngineDialogs(&dialogs_);
+    EXPECT_EQ(engine_->LoadInstrument(0, 0, PathOf("piano.qzi"), BEngineTypes::kLoadAskingWithProgress), 0);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->GetZoneCount(), 1);
+    EXPECT_EQ(progress_.activity, 9);
+    const std::vector<std::string> calls = progress_.TakeCalls();
+    const auto shown = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.rfind("SetProgress 0:", 0) == 0 && call.find("piano") != std::string::npos;
+    });
+    EXPECT_NE(shown, calls.end()) << testing::PrintToString(calls);
+
+    progress_.AnswerCancel({true});
+    EXPECT_NE(engine_->LoadInstrument(128, 0, PathOf("piano.qzi"), BEngineTypes::kLoadAskingWithProgress), 0);
+    EXPECT_EQ(engine_->GetProgram(128), nullptr);
+    engine_->SetEngineDialogs(nullptr);
 }
 
 } // namespace patch_load_jobs_test

@@ -9,6 +9,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/DeferredDeletions.h"
 #include "formats/files/StandardMidiFile.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
@@ -1348,6 +1349,22 @@ TEST_F(ScriptMidiDragPanelTest, APressedDragSourceLabelWritesItsExportAreaWhenMo
     std::filesystem::remove(file);
     MoveTo(Centre(0));
     EXPECT_FALSE(std::filesystem::exists(file)) << "one drag for one press";
+}
+
+// The dragged file stays while the program runs, for the drop target to read,
+// and goes with the exit's deletions.
+TEST_F(ScriptMidiDragPanelTest, TheDraggedFileGoesAtExit)
+{
+    const std::filesystem::path file = DataFolder() / ".._groove.mid";
+    Mouse(Centre(0), UIA::kButtonDown);
+    MoveTo(Centre(0));
+    Mouse(Centre(0), UIA::kButtonUp);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(std::filesystem::exists(BPath::GetAutoListPath().ToFileSystemPath()));
+
+    ProcessDeferredDeletions(false);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(BPath::GetAutoListPath().ToFileSystemPath()));
 }
 
 
