@@ -459,7 +459,15 @@ void BEventStage::ForEachListener(int32_t channel, int32_t instrumentIndex, Queu
         }
         return;
     }
+    const BBank* rack = rack_.get();
+    if (rack == nullptr)
+        return;
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        // An empty slot hears nothing, locked or not; its count is atomic, so
+        // it can be read ahead of the lock, and most of a rack's slots are empty.
+        const BProgramContainer* container = rack->GetSlot(slot);
+        if (container == nullptr || container->GetProgramCount() == 0)
+            continue;
         BProgram* program = ListeningProgram(slot, channel);
         if (program == nullptr)
             continue;
