@@ -216,8 +216,6 @@ int32_t BScriptParser::ReadBuiltinVariable(int32_t number, int32_t index)
         break;
     }
 
-    const double tempo = host_ != nullptr ? host_->GetScriptTempo() : 0.0;
-    const bool running = host_ != nullptr && host_->IsScriptTransportRunning();
     switch (number) {
     case kEventNote:
     case kMidiByte1:
@@ -257,7 +255,7 @@ int32_t BScriptParser::ReadBuiltinVariable(int32_t number, int32_t index)
     case kCallbackType: return runKind_;
     case kCurrentScriptSlot: return ownerScriptSlot_;
     case kTransportActive: return host_ != nullptr && host_->IsScriptTransportActive() ? 1 : 0;
-    case kTransportRunning: return running ? 1 : 0;
+    case kTransportRunning: return host_ != nullptr && host_->IsScriptTransportRunning() ? 1 : 0;
     case kVztTimer: {
         const int64_t ticks = VztClockNow() - vztTimerStart_;
         // Nanosecond counter: scaled in two steps so that the product stays in range.
@@ -301,6 +299,10 @@ int32_t BScriptParser::ReadBuiltinVariable(int32_t number, int32_t index)
         break;
     }
 
+    // The event's own fields above are read often (every release of a held
+    // pedal's note): the transport is asked only for what needs it.
+    const double tempo = host_ != nullptr ? host_->GetScriptTempo() : 0.0;
+    const bool running = host_ != nullptr && host_->IsScriptTransportRunning();
     if (number >= kDurationQuarter && number <= kDurationSixteenthTriplet) {
         if (!(tempo > 0.0))
             return 0;

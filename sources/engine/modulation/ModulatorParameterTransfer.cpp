@@ -24,6 +24,9 @@ void ApplyModulatorParameters(const BParInternalMod& block, BContMod& module, fl
 
 void ApplyModulatorTempo(BContMod& module, float tempo)
 {
+    // Both kinds with a tempo rate take a frequency input.
+    if ((module.capabilityFlags & BContMod::kFrequencyInput) == 0)
+        return;
     if (auto* lfo = dynamic_cast<BLfoBase*>(&module)) {
         if (lfo->tempoRate.present)
             lfo->SetFrequency(lfo->tempoRate.HertzAt(tempo));

@@ -103,8 +103,6 @@ void BProgramContainer::Reset()
         block = BOutputMeterBlock{};
 }
 
-int32_t BProgramContainer::GetProgramCount() const { return programCount_.load(std::memory_order_acquire); }
-
 void BProgramContainer::SetAutomationOffset(uint32_t offset)
 {
     for (int32_t entry = 0; entry < kProgramCount; ++entry)

@@ -96,7 +96,7 @@ public:
                 return program;
         return nullptr;
     }
-    int32_t GetProgramCount() const;
+    int32_t GetProgramCount() const { return programCount_.load(std::memory_order_acquire); }
     // The slot takes over the program as the last step of building it, so
     // that the audio thread never meets half of one: an empty slot becomes
     // an instrument (a bank stays one) and the entry goes to the end of the

@@ -37,7 +37,10 @@ BEngineEvent* BEventList::Add()
     if (freeCount_ == 0)
         return nullptr;
     BEngineEvent* node = free_[--freeCount_];
-    *node = BEngineEvent{};
+    // Copied from one fresh node: a value built in place is written field by
+    // field, a copy in wide moves (every release of a held pedal's note adds one).
+    static const BEngineEvent kFresh{};
+    *node = kFresh;
     node->prev = tail_;
     nextIndex_[static_cast<size_t>(IndexOf(node))] = -1;
     if (tail_ != nullptr) {

@@ -79,6 +79,7 @@ BEventStage::BEventStage(const Parts& parts)
       groupMasks_(static_cast<size_t>(kNoteRecordCapacity) * BEngineEvent::kGroupMaskWords),
       keyBuckets_(kKeyBuckets),
       keyLinks_(kNoteRecordCapacity),
+      recordIds_(kNoteRecordCapacity),
       pendingControllers_(kSlots)
 {
     std::fill(std::begin(lastNote_), std::end(lastNote_), -1);
@@ -280,7 +281,23 @@ BEngineEvent* BEventStage::AddNoteRecord()
     std::fill(record->groupMask, record->groupMask + BEngineEvent::kGroupMaskWords, uint64_t(0));
     // The record's cell in the scripts' polyphonic variables.
     record->polySlot = index;
+    record->id = midi_.NextEventId();
+    recordIds_[static_cast<size_t>(record->id % kNoteRecordCapacity)] = index + 1;
     return record;
+}
+
+BEngineEvent* BEventStage::FindNoteRecordById(int32_t id, bool& certain) const
+{
+    certain = false;
+    if (id <= 0 || midi_.EventIdsWrapped())
+        return nullptr;
+    const int32_t cell = recordIds_[static_cast<size_t>(id % kNoteRecordCapacity)];
+    BEngineEvent* record = cell > 0 ? noteRecords_.At(cell - 1) : nullptr;
+    // Ids only grow: a cell never written, or holding this id, tells for sure.
+    if (record != nullptr && record->id != id)
+        return nullptr;
+    certain = true;
+    return record != nullptr && noteRecords_.Holds(record) ? record : nullptr;
 }
 
 BEngineEvent* BEventStage::FindPartnerRecord(BEngineEvent& record)
@@ -450,7 +467,15 @@ void BEventStage::ForEachListener(int32_t channel, int32_t instrumentIndex, Queu
         }
         return;
     }
+    const BBank* rack = rack_.get();
+    if (rack == nullptr)
+        return;
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+        // An empty slot hears nothing, locked or not; its count is atomic, so
+        // it can be read ahead of the lock, and most of a rack's slots are empty.
+        const BProgramContainer* container = rack->GetSlot(slot);
+        if (container == nullptr || container->GetProgramCount() == 0)
+            continue;
         BProgram* program = ListeningProgram(slot, channel);
         if (program == nullptr)
             continue;
@@ -467,7 +492,6 @@ void BEventStage::NoteOn(int32_t channel, int32_t note, int32_t velocity, int32_
         BEngineEvent* record = AddNoteRecord();
         if (record == nullptr)
             return false;
-        record->id = midi_.NextEventId();
         record->instrumentIndex = program->GetProgramIndex();
         record->channel = eventChannel;
         record->data1 = note;
@@ -766,10 +790,22 @@ void BEventStage::RunEventStage(int32_t frames)
         }
         // Every held note's record, each far from the last in memory.
         int32_t lookAhead = noteRecords_.LookAheadFrom(kRecordLookAhead);
+        // Within a pass an instrument's answer stays: most records share one.
+        int32_t askedIndex = 0;
+        bool askedDeferred = false;
+        bool asked = false;
+        auto deferred = [&](int32_t index) {
+            if (!asked || index != askedIndex) {
+                asked = true;
+                askedIndex = index;
+                askedDeferred = IsEventDeferred(index, locks);
+            }
+            return askedDeferred;
+        };
         for (BEngineEvent* record = noteRecords_.Head(); record != nullptr;) {
             noteRecords_.ReadAhead(lookAhead);
             BEngineEvent* next = record->next;
-            if ((firstPass || record->isNew) && !IsEventDeferred(record->instrumentIndex, locks)) {
+            if ((firstPass || record->isNew) && !deferred(record->instrumentIndex)) {
                 record->isNew = 0;
                 const bool releasePending = (record->flags & BEngineEvent::kFlagReleasePending) != 0;
                 if (record->time >= blockTime) {

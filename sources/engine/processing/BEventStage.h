@@ -310,8 +310,13 @@ public:
 
     // The instrument of a slot that events reach (a bank's current program).
     BProgram* ReceivingProgram(int32_t slot) const;
-    // A note record with its cleared group mask, appended; null when none is free.
+    // A note record with its cleared group mask and a new id, appended; null
+    // when none is free.
     BEngineEvent* AddNoteRecord();
+    // The living note record of an id, found without walking the records:
+    // `certain` is false where only a walk can tell (the id's table cell went
+    // to a later record, or the ids wrapped and may repeat).
+    BEngineEvent* FindNoteRecordById(int32_t id, bool& certain) const;
 
     uint8_t GetAppliedPolyPressure(int32_t channel, int32_t key) const { return appliedPolyPressure_[channel][key]; }
     bool IsControllerTouched(int32_t channel, int32_t controller) const
@@ -491,6 +496,9 @@ private:
     };
     ZeroPageArray<KeyBucket> keyBuckets_;
     ZeroPageArray<KeyLinks> keyLinks_;
+    // Cell id % capacity: the pool index + 1 of the last record given that id
+    // (0: none yet). A release callback finds its note by id many times over.
+    ZeroPageArray<int32_t> recordIds_;
     uint64_t startedZones_[kStartedZoneBits / 64] = {};
     int32_t lastNote_[kSlots];
     int32_t previousNote_[kSlots];

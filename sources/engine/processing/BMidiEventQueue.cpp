@@ -6,7 +6,12 @@ BMidiEventQueue::BMidiEventQueue(int32_t capacity) : incoming_(capacity) {}
 
 int32_t BMidiEventQueue::NextEventId()
 {
-    eventIdCounter_ = eventIdCounter_ >= INT32_MAX || eventIdCounter_ < 0 ? 1 : eventIdCounter_ + 1;
+    if (eventIdCounter_ >= INT32_MAX || eventIdCounter_ < 0) {
+        eventIdsWrapped_ = true;
+        eventIdCounter_ = 1;
+    } else {
+        ++eventIdCounter_;
+    }
     return eventIdCounter_;
 }
 

@@ -74,6 +74,8 @@ public:
 
     // Event ids run 1 .. 2147483647 and wrap to 1.
     int32_t NextEventId();
+    // Once the ids wrapped, two living events may share one.
+    bool EventIdsWrapped() const { return eventIdsWrapped_; }
 
     BEventList& GetIncoming() { return incoming_; }
     const BEventList& GetIncoming() const { return incoming_; }
@@ -108,6 +110,7 @@ private:
     static_assert(kChannels <= 64, "one bit a channel");
     BEventList incoming_;
     int32_t eventIdCounter_ = 0;
+    bool eventIdsWrapped_ = false;
     int32_t outputMode_ = 0;
     // The velocity is stored before the count is raised (release).
     std::atomic<uint32_t> keyPresses_[128] = {};

@@ -227,9 +227,15 @@ bool SyncVoiceModules(BGroup& group, BVoice& voice)
     // their settings.
     if (engine != nullptr) {
         const float tempo = engine->GetTempoBpm();
-        for (int32_t m = 0; m < voice.moduleCount; ++m)
+        for (int32_t m = 0; m < voice.moduleCount; ++m) {
+            // Only a modulator with a frequency input has a tempo rate: the
+            // copy is of its group module's type, and a cast that fails costs
+            // more than the rest of a voice's start.
+            if ((voice.modules[m]->capabilityFlags & BContMod::kFrequencyInput) == 0)
+                continue;
             if (auto* groupModule = dynamic_cast<BContMod*>(group.modulatorInstances[voice.moduleIds[m]].object))
                 UnitCreation().applyModulatorTempo(*groupModule, tempo);
+        }
     }
     // Every copy takes its group module's current settings.
     for (int32_t m = 0; m < voice.moduleCount; ++m)

@@ -85,6 +85,14 @@ void ForEachAddressed(BEventStage& stage, int32_t address, int32_t slot, F&& f)
     // MIDI events are addressed by id or all, never by marks.
     if (slot < 0 && IsSelector(address))
         return;
+    if (slot >= 0 && address > 0) {
+        bool certain = false;
+        if (BEngineEvent* record = stage.FindNoteRecordById(address, certain); certain) {
+            if (record != nullptr && SlotOf(*record) == slot)
+                f(*record);
+            return;
+        }
+    }
     for (BEngineEvent* event = list.Head(); event != nullptr; event = event->next) {
         if ((slot >= 0 && SlotOf(*event) != slot) || !Addressed(*event, address))
             continue;
@@ -162,7 +170,6 @@ int32_t BScriptBridge::CreateScriptNote(int32_t slot, int32_t script, const BEng
     BEngineEvent* record = stage.AddNoteRecord();
     if (record == nullptr)
         return 0;
-    record->id = stage.GetMidiQueue().NextEventId();
     record->instrumentIndex = programIndex;
     record->scriptSlot = script;
     record->isNew = 1;

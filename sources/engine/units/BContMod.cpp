@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 BContMod::BContMod() : prototype(this)
 {
@@ -46,7 +47,10 @@ void BContMod::CopyState(const BSoundObj& other)
     stateCopied = 1;
     // The amounts may change: the next pass checks them.
     replayKind = kReplayNone;
-    auto* source = dynamic_cast<const BContMod*>(&other);
+    // Every voice start copies from a module of its own type: that check is
+    // a compare, where the cast searches the class tree.
+    const BContMod* source = typeid(other) == typeid(*this) ? static_cast<const BContMod*>(&other)
+                                                            : dynamic_cast<const BContMod*>(&other);
     if (source == nullptr)
         return;
     // A voice's copy reads the shared output its group module points to now.

@@ -243,6 +243,39 @@ TEST_F(ScriptEventOps, NoteOffReleasesOnlyTheAddressedNotes)
     EXPECT_EQ(ActiveVoices(), 0);
 }
 
+// Addressed by id, a note is found through a table of ids: an id whose note
+// ended reaches nothing though its record's node plays a later note, and a
+// note whose table cell went to a later id is still reached.
+TEST_F(ScriptEventOps, AnIdReachesItsOwnNoteOnly)
+{
+    BScriptBridge& bridge = engine->GetScriptBridge();
+    const int32_t ended = PlayScriptNote(60, 10 * sample_signals::kTime);
+    Render(8 * kHostFrames);
+    ASSERT_EQ(ActiveVoices(), 0);
+    ASSERT_EQ(engine->GetEventStage().GetNoteRecords().Head(), nullptr);
+    const int32_t later = PlayScriptNote(67);
+    bridge.ChangeEventMarks(ended, 0, 8, false);
+    bridge.FadeOut(ended, 0, 0, 1.0f, true);
+    EXPECT_EQ(bridge.EventMarksEqual(0, later, 0), 1);
+    EXPECT_GT(Peak(Render(4 * kHostFrames), 2 * kHostFrames), 0.1f);
+
+    // The next note's id falls on `later`'s cell of the table.
+    BMidiEventQueue& ids = engine->GetEventStage().GetMidiQueue();
+    while ((ids.NextEventId() + 1) % BEventStage::kNoteRecordCapacity != later % BEventStage::kNoteRecordCapacity) {
+    }
+    const int32_t sharing = PlayScriptNote(72);
+    ASSERT_EQ(sharing % BEventStage::kNoteRecordCapacity, later % BEventStage::kNoteRecordCapacity);
+    bridge.ChangeEventMarks(later, 0, 8, false);
+    EXPECT_EQ(bridge.EventMarksEqual(0, later, 8), 1);
+    EXPECT_EQ(bridge.EventMarksEqual(0, sharing, 0), 1);
+    Render(kHostFrames);
+    ASSERT_EQ(ActiveVoices(), 2);
+    bridge.NoteOff(later, 0, -1, 0, false, 0, false);
+    Render(8 * kHostFrames);
+    ASSERT_EQ(ActiveVoices(), 1);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->noteId, sharing);
+}
+
 TEST_F(ScriptEventOps, PlayedNotesEndAtTheirEndTimeOrWithTheNoteTheyFollow)
 {
     // Its own release 0.1 s in.
