@@ -163,6 +163,22 @@ public:
     virtual bool registerNotificationClient(EndpointNotificationClient* client) = 0;
     // Once it returns the client is not called any more.
     virtual void unregisterNotificationClient(EndpointNotificationClient* client) = 0;
+    // Between these, one listing of the devices: a system that asks a server
+    // asks it once and answers every call from that reading. They nest.
+    virtual void beginListing() {}
+    virtual void endListing() {}
+};
+
+// One listing of the devices, for its scope.
+class EndpointListing {
+public:
+    explicit EndpointListing(EndpointSystem& system) : system_(system) { system_.beginListing(); }
+    ~EndpointListing() { system_.endListing(); }
+    EndpointListing(const EndpointListing&) = delete;
+    EndpointListing& operator=(const EndpointListing&) = delete;
+
+private:
+    EndpointSystem& system_;
 };
 
 } // namespace platform::audio

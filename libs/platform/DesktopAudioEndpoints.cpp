@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -63,7 +64,7 @@ public:
     bool listEndpoints(uint32_t stateMask, std::vector<EndpointInfo>& endpoints) override
     {
         endpoints.clear();
-        const DesktopSnapshot snapshot = remember(readDesktopSnapshot());
+        const DesktopSnapshot snapshot = remember(reading());
         if (!snapshot.read)
             return false;
         std::lock_guard lock(mutex_);
@@ -75,7 +76,7 @@ public:
 
     bool findEndpoint(const std::string& id, EndpointInfo* info) override
     {
-        remember(readDesktopSnapshot());
+        remember(reading());
         std::lock_guard lock(mutex_);
         const auto found = known_.find(id);
         if (found == known_.end())
@@ -84,12 +85,12 @@ public:
         return true;
     }
 
-    std::string defaultEndpoint(EndpointFlow flow) override { return readDesktopSnapshot().defaultId(flow); }
+    std::string defaultEndpoint(EndpointFlow flow) override { return reading().defaultId(flow); }
 
     std::vector<std::string> registeredEndpoints(EndpointFlow flow) override
     {
         std::vector<std::string> ids;
-        const DesktopSnapshot snapshot = remember(readDesktopSnapshot());
+        const DesktopSnapshot snapshot = remember(reading());
         for (const DesktopEndpointDetails& endpoint : snapshot.endpoints)
             if (endpoint.flow == flow)
                 ids.push_back(endpoint.id());
@@ -100,7 +101,7 @@ public:
     std::vector<std::string> siblingEndpoints(const std::string& id) override
     {
         std::vector<std::string> ids;
-        const DesktopSnapshot snapshot = readDesktopSnapshot();
+        const DesktopSnapshot snapshot = reading();
         const DesktopEndpointDetails* endpoint = snapshot.find(id);
         if (endpoint == nullptr || endpoint->card == UINT32_MAX)
             return ids;
@@ -112,7 +113,7 @@ public:
 
     std::unique_ptr<EndpointStream> activate(const std::string& id) override
     {
-        const DesktopSnapshot snapshot = readDesktopSnapshot();
+        const DesktopSnapshot snapshot = reading();
         const DesktopEndpointDetails* endpoint = snapshot.find(id);
         if (endpoint == nullptr)
             return nullptr;
@@ -129,7 +130,7 @@ public:
         clients_.push_back(client);
         if (!watcher_.joinable()) {
             // Changes from here on are told: the first reading is made now.
-            DesktopSnapshot first = remember(readDesktopSnapshot());
+            DesktopSnapshot first = remember(reading());
             std::lock_guard stateLock(watchMutex_);
             stopRequested_ = false;
             watcher_ = std::thread([this, first = std::move(first)]() mutable { watch(std::move(first)); });
@@ -149,7 +150,32 @@ public:
             stopWatching();
     }
 
+    void beginListing() override
+    {
+        std::lock_guard lock(listingMutex_);
+        ++listingDepth_;
+    }
+
+    void endListing() override
+    {
+        std::lock_guard lock(listingMutex_);
+        if (listingDepth_ > 0 && --listingDepth_ == 0)
+            listing_.reset();
+    }
+
 private:
+    // Within a listing the server is asked once: each connection that finds
+    // no server costs the library a try at every address it knows.
+    DesktopSnapshot reading()
+    {
+        std::lock_guard lock(listingMutex_);
+        if (listingDepth_ == 0)
+            return readDesktopSnapshot();
+        if (!listing_)
+            listing_ = readDesktopSnapshot();
+        return *listing_;
+    }
+
     // Every endpoint seen in this process stays known, NOTPRESENT while away.
     DesktopSnapshot remember(DesktopSnapshot snapshot)
     {
@@ -253,6 +279,10 @@ private:
 
     std::mutex mutex_;
     std::map<std::string, EndpointInfo> known_;
+
+    std::mutex listingMutex_;
+    uint32_t listingDepth_ = 0;
+    std::optional<DesktopSnapshot> listing_;
 
     // Held while clients are called, so that one unregistered is not called after.
     std::mutex clientsMutex_;

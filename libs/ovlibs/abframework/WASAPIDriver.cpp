@@ -24,6 +24,7 @@ WASAPIDriver::~WASAPIDriver() { releaseDevices(); }
 
 bool WASAPIDriver::scanDevices()
 {
+    const platform::audio::EndpointListing listing(*system_);
     IMMNotificationCatcher::instance().refreshInterfaceLists(*system_);
     enumerator_ = system_;
     Endpoints present;

@@ -6,6 +6,7 @@
 
 #include "platform/DesktopAudioEndpoints.h"
 
+#include "HangingUpSocket.h"
 #include "PulseTestServer.h"
 #include "SineMeasure.h"
 
@@ -61,6 +62,32 @@ TEST(DesktopAudioEndpoints, ListsNothingWhereNoServerRuns)
     EXPECT_TRUE(endpoints.empty());
     EXPECT_EQ(desktopEndpointSystem()->activate(kSinkId), nullptr);
     EXPECT_EQ(desktopEndpointSystem()->defaultEndpoint(EndpointFlow::Render), "");
+    unsetenv("PULSE_SERVER");
+}
+
+TEST(DesktopAudioEndpoints, OneListingAsksTheServerOnceWhateverItCalls)
+{
+    testing_support::TempFolder folder;
+    const std::string path = folder.file("hanging-up");
+    testing_support::HangingUpSocket socket(path);
+    ASSERT_TRUE(socket.listening());
+    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+    const std::shared_ptr<EndpointSystem> system = desktopEndpointSystem();
+    std::vector<EndpointInfo> endpoints;
+    {
+        const EndpointListing listing(*system);
+        for (uint32_t state : {kEndpointActive, kEndpointUnplugged, kEndpointNotPresent})
+            EXPECT_TRUE(system->listEndpoints(state, endpoints));
+        EXPECT_TRUE(endpoints.empty());
+        EXPECT_TRUE(system->registeredEndpoints(EndpointFlow::Render).empty());
+        EXPECT_TRUE(system->registeredEndpoints(EndpointFlow::Capture).empty());
+        EXPECT_EQ(system->defaultEndpoint(EndpointFlow::Render), "");
+        EXPECT_EQ(system->activate(kSinkId), nullptr);
+    }
+    EXPECT_EQ(socket.connections(), 1);
+    // Outside a listing every call asks afresh.
+    EXPECT_TRUE(system->listEndpoints(kEndpointActive, endpoints));
+    EXPECT_EQ(socket.connections(), 2);
     unsetenv("PULSE_SERVER");
 }
 

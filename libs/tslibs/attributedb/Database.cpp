@@ -7,6 +7,7 @@
 #include "tslibs/soundconverter/SoundInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 
@@ -24,7 +25,11 @@ struct ModuleState {
     std::string userFolder;
     OpenReport report;
     StoreAttributesFilter storeFilter;
+    std::function<void(bool)> opened;
 };
+
+// Read without the lock on every use; set and cleared under it.
+std::atomic<bool> pendingOpen{false};
 
 ModuleState& moduleState()
 {
@@ -232,6 +237,8 @@ bool initialize(const std::string& productName, const std::string& databaseFile,
     isNew = false;
     if (state.file)
         return true;
+    pendingOpen = false;
+    state.opened = nullptr;
     state.productName = productName;
     state.databaseFile = databaseFile;
     state.factoryFolder = factoryDatabaseFolder;
@@ -244,10 +251,56 @@ bool initialize(const std::string& productName, const std::string& databaseFile,
     return true;
 }
 
+void initializeOnFirstUse(const std::string& productName, const std::string& databaseFile,
+                          const std::string& factoryDatabaseFolder, const std::string& userDatabaseFolder,
+                          std::function<void(bool opened)> opened)
+{
+    std::lock_guard lock(databaseMutex);
+    ModuleState& state = moduleState();
+    if (state.file)
+        return;
+    state.productName = productName;
+    state.databaseFile = databaseFile;
+    state.factoryFolder = factoryDatabaseFolder;
+    state.userFolder = userDatabaseFolder;
+    state.report = OpenReport();
+    state.opened = std::move(opened);
+    pendingOpen = true;
+}
+
+void openIfPending()
+{
+    if (!pendingOpen)
+        return;
+    std::function<void(bool)> opened;
+    bool valid = false;
+    {
+        std::lock_guard lock(databaseMutex);
+        if (!pendingOpen)
+            return; // another thread opened it while this one waited
+        ModuleState& state = moduleState();
+        auto file = std::make_unique<DatabaseFile>(state.productName, state.databaseFile, state.report);
+        valid = file->valid();
+        if (valid)
+            state.file = std::move(file);
+        opened = std::move(state.opened);
+        state.opened = nullptr;
+        pendingOpen = false;
+    }
+    // Outside the lock: what it does takes locks of its own that other
+    // threads hold while they use the database.
+    if (opened)
+        opened(valid);
+}
+
+bool opensOnFirstUse() { return pendingOpen; }
+
 void shutdown()
 {
     std::lock_guard lock(databaseMutex);
     ModuleState& state = moduleState();
+    pendingOpen = false;
+    state.opened = nullptr;
     clearFileTypeProxies();
     state.file.reset();
     state.productName.clear();
@@ -284,10 +337,14 @@ Database& Database::instance()
     return database;
 }
 
-DatabaseFile* Database::file() const { return moduleState().file.get(); }
+DatabaseFile* Database::file() const
+{
+    openIfPending();
+    return moduleState().file.get();
+}
 
 #define DB_FILE_OR(result)                  \
-    std::lock_guard lock(databaseMutex);    \
+    const DatabaseLock lock;                \
     DatabaseFile* f = file();               \
     if (f == nullptr)                       \
         return result;

@@ -27,6 +27,23 @@ class FileTypeProxy;
 
 extern std::recursive_mutex databaseMutex;
 
+// Opens a database named for its first use; nothing otherwise.
+void openIfPending();
+
+// Holds databaseMutex, opening a database named for its first use before it
+// takes the lock: what runs after that open takes locks of its own.
+class DatabaseLock {
+public:
+    DatabaseLock()
+    {
+        openIfPending();
+        databaseMutex.lock();
+    }
+    ~DatabaseLock() { databaseMutex.unlock(); }
+    DatabaseLock(const DatabaseLock&) = delete;
+    DatabaseLock& operator=(const DatabaseLock&) = delete;
+};
+
 inline constexpr int32_t kFormatVersion = 13;
 // Files older than this lose the attribute "Invalid File" on upgrade; files
 // older than kOldestVersion are not read at all.
@@ -74,9 +91,19 @@ struct OpenReport {
 // open). isNew is set when the file did not exist.
 bool initialize(const std::string& productName, const std::string& databaseFile, const std::string& factoryDatabaseFolder,
                 const std::string& userDatabaseFolder, bool& isNew);
+// Stores the names and paths and leaves the file closed: the first use of the
+// database opens it, on whichever thread comes first, once (the database's
+// lock guards it). opened runs right after that open on the opening thread,
+// outside the lock, told whether the file opened. Nothing when one is open.
+void initializeOnFirstUse(const std::string& productName, const std::string& databaseFile,
+                          const std::string& factoryDatabaseFolder, const std::string& userDatabaseFolder,
+                          std::function<void(bool opened)> opened);
 // Closes the database (its lock goes) and forgets the names and paths.
 void shutdown();
+// Whether the file is open (not merely named for the first use).
 bool isOpen();
+// Named for a first use that has not come yet.
+bool opensOnFirstUse();
 OpenReport lastOpenReport();
 const std::string& databaseFilePath();
 const std::string& factoryDatabaseFolder();

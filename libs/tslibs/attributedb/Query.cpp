@@ -233,7 +233,7 @@ int32_t VectorWorker::indexOf(int32_t item) const
 
 ItemBitset allLivingItems()
 {
-    std::lock_guard lock(databaseMutex);
+    const DatabaseLock lock;
     DatabaseFile* f = Database::instance().file();
     if (f == nullptr)
         return {};
@@ -286,7 +286,7 @@ void runQuery(const OrderedQuery& query, Query::Callback& callback)
 {
     std::shared_ptr<Query::Vector::Worker> worker;
     {
-        std::lock_guard lock(databaseMutex);
+        const DatabaseLock lock;
         Database& database = Database::instance();
         DatabaseFile* f = database.file();
         if (f == nullptr) {

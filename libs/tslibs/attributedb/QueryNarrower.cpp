@@ -35,7 +35,7 @@ bool QueryNarrower::narrowTo(const Query& query, ItemBitset& result)
 
 bool QueryNarrower::narrowAttributes(const Query& query, std::vector<std::string>& attributes)
 {
-    std::lock_guard lock(databaseMutex);
+    const DatabaseLock lock;
     DatabaseFile* f = Database::instance().file();
     ItemBitset result;
     if (f == nullptr || !narrowTo(query, result))
@@ -51,7 +51,7 @@ bool QueryNarrower::narrowAttributes(const Query& query, std::vector<std::string
 
 bool QueryNarrower::narrowProperties(const Query& query, std::vector<int32_t>& properties)
 {
-    std::lock_guard lock(databaseMutex);
+    const DatabaseLock lock;
     DatabaseFile* f = Database::instance().file();
     ItemBitset result;
     if (f == nullptr || !narrowTo(query, result))
@@ -64,7 +64,7 @@ bool QueryNarrower::narrowProperties(const Query& query, std::vector<int32_t>& p
 
 bool QueryNarrower::narrowKeyValues(const Query& query, int32_t key, std::vector<std::string>& texts)
 {
-    std::lock_guard lock(databaseMutex);
+    const DatabaseLock lock;
     DatabaseFile* f = Database::instance().file();
     ItemBitset result;
     if (f == nullptr || !narrowTo(query, result))

@@ -1,6 +1,7 @@
 // The sound database of the running program: at its start it scans the
 // database folder its settings name, and at the next start it imports again
-// only the file whose time moved by a second.
+// only the file whose time moved by a second; a start that finds nothing
+// changed leaves the database closed.
 
 #include "app/tests/ProgramRun.h"
 #include "formats/files/BPath.h"
@@ -142,6 +143,51 @@ TEST_F(DatabaseOfTheProgram, ItsStartScansTheConfiguredFolderAndAgainOnlyWhatCha
     EXPECT_EQ(ValueOf(piano, OV::DB::kKeyDateModified), AttributeValue::dateTime((kFirstTime + 1) * 1000000));
     EXPECT_EQ(db.itemRowCount(), itemRows) << "no item was added";
     OV::DB::shutdown();
+}
+
+TEST_F(DatabaseOfTheProgram, AStartThatFindsNothingChangedLeavesItClosedAndTheNextChangeIsScanned)
+{
+    // The program's database jobs are done once it has settled.
+    auto settledRun = [&](const auto& whileRunning) {
+        app_test::ProgramRun run(home_.path(), {});
+        ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+        ASSERT_TRUE(run.Settle()) << run.err();
+        whileRunning();
+        EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    };
+    ASSERT_NO_FATAL_FAILURE(settledRun([] {}));
+    ASSERT_TRUE(CommittedText(database_, piano_.string()));
+    const auto written = fs::last_write_time(database_);
+    const auto size = fs::file_size(database_);
+
+    // Nothing changed: the running program holds no database, so this one
+    // opens it for writing, and the file is as the first start left it.
+    ASSERT_NO_FATAL_FAILURE(settledRun([&] {
+        bool isNew = true;
+        ASSERT_TRUE(OV::DB::initialize("Tessaro", database_.string(), {}, {}, isNew));
+        EXPECT_FALSE(OV::DB::Database::instance().isReadOnly()) << "the program opened its database";
+        OV::DB::shutdown();
+    }));
+    EXPECT_EQ(fs::last_write_time(database_), written);
+    EXPECT_EQ(fs::file_size(database_), size);
+
+    // A file added to the folder is found at the next start.
+    const fs::path second = sounds_ / "Second.qzi";
+    fs::copy_file(piano_, second);
+    ASSERT_NO_FATAL_FAILURE(settledRun([] {}));
+    EXPECT_TRUE(CommittedText(database_, second.string()));
+
+    // So is a file whose time moved by a nanosecond, and the start after
+    // that finds nothing changed again.
+    SetTime(second, kFirstTime, 1);
+    ASSERT_NO_FATAL_FAILURE(settledRun([] {}));
+    EXPECT_TRUE(CommittedTime(database_, kFirstTime));
+    ASSERT_NO_FATAL_FAILURE(settledRun([&] {
+        bool isNew = true;
+        ASSERT_TRUE(OV::DB::initialize("Tessaro", database_.string(), {}, {}, isNew));
+        EXPECT_FALSE(OV::DB::Database::instance().isReadOnly()) << "the program opened its database";
+        OV::DB::shutdown();
+    }));
 }
 
 } // namespace database_of_the_program_test

@@ -9,6 +9,7 @@
 #include "app/tests/RecordedWav.h"
 #include "platform/SettingsStore.h"
 #include "testing/ChildProcess.h"
+#include "testing/HangingUpSocket.h"
 #include "testing/PrivateLoopback.h"
 #include "testing/TempFolder.h"
 
@@ -278,6 +279,23 @@ TEST(Program, AnAbsentSavedMidiSenderIsNotTriedOrReported)
     ProgramRun list(home.path(), {"--list-devices"}, ProgramRun::Input::kNone, "list");
     EXPECT_EQ(list.Wait(), 0);
     EXPECT_NE(list.out().find("input \"Gone Keyboard\" (saved, not present)"), std::string::npos) << list.out();
+}
+
+// Without a desktop sound server each listing of the devices tries it once:
+// one listing for each of its two drivers (shared and exclusive), whatever
+// the listing asks, and the list is the same as ever.
+TEST(Program, ListingTheDevicesWithoutASoundServerTriesItOncePerListing)
+{
+    testing_support::TempFolder home;
+    const std::string path = (home.path() / "sound-server").string();
+    testing_support::HangingUpSocket server(path);
+    ASSERT_TRUE(server.listening());
+    ProgramRun list(home.path(), {"--list-devices"}, ProgramRun::Input::kNone, "list", {}, {},
+                    {"PULSE_SERVER=unix:" + path});
+    EXPECT_EQ(list.Wait(), 0) << list.err();
+    EXPECT_EQ(server.connections(), 2);
+    for (const char* device : {"Null Audio Device", "WAV File Audio Device"})
+        EXPECT_NE(list.out().find(device), std::string::npos) << list.out();
 }
 
 // Every setting is written back when the program quits, in its stored form:

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 struct DatabaseFileSearch::Walk {
     std::unique_ptr<FolderWalk> walk; // null: the phase has no folder
@@ -69,6 +70,45 @@ bool DatabaseFileSearch::start()
     phase_ = skipBaseFolders_ ? 1 : 0;
     walk_.reset();
     return proxy_ != nullptr;
+}
+
+std::string DatabaseFileSearch::fingerprint(uint32_t& files) const
+{
+    // FNV-1a over the listing: a changed file, an added or a removed one
+    // changes it.
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](const void* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<const unsigned char*>(bytes)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    files = 0;
+    for (OV::DB::FileTypeProxy* proxy : OV::DB::fileTypeProxies()) {
+        mix(proxy->kindName().data(), proxy->kindName().size() + 1);
+        for (unsigned phase = skipBaseFolders_ ? 1 : 0; phase <= proxy->getFolderCount(); ++phase) {
+            std::string folder;
+            const bool has = phase == 0 ? proxy->getBaseFolder(folder) : proxy->getFolder(phase - 1, folder);
+            std::error_code error;
+            if (!has || folder.empty() || !std::filesystem::is_directory(folder, error))
+                continue;
+            FolderWalk walk(folder);
+            std::string path;
+            while (walk.next(path)) {
+                struct stat status {};
+                if (!proxy->holds(path) || ::stat(path.c_str(), &status) != 0)
+                    continue;
+                const int64_t facts[3] = {static_cast<int64_t>(status.st_size), status.st_mtim.tv_sec,
+                                          status.st_mtim.tv_nsec};
+                mix(path.c_str(), path.size() + 1);
+                mix(facts, sizeof facts);
+                ++files;
+            }
+        }
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 bool DatabaseFileSearch::openFolder()

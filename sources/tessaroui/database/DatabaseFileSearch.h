@@ -32,6 +32,11 @@ public:
     // One slice; true while work remains. The last slice commits.
     bool step();
 
+    // What the whole search would find, in a few bytes: every file it would
+    // import with its path, size and modification time (to the nanosecond),
+    // in the search's order, without a look at the database. files: how many.
+    std::string fingerprint(uint32_t& files) const;
+
     // Ends every slice after this many files as well (0: time alone).
     void setFilesPerSlice(uint32_t files) { filesPerSlice_ = files; }
 

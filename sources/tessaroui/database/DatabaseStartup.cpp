@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -75,7 +76,40 @@ std::string folderText(const BPath& folder)
     return folder.ToFileSystemPath(path) ? path.string() : std::string();
 }
 
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+// What follows a successful open, on the thread that opened it.
+void afterOpen(const OV::DB::OpenReport& report, const std::string& factoryFolder, const std::string& databaseFolder)
+{
+    tellUser(report.message);
+    // A new file (a first start, a rebuild, a damaged one moved aside) holds
+    // nothing the last scan found.
+    if (report.isNew) {
+        std::error_code error;
+        std::filesystem::remove(GetScanFingerprintPath(), error);
+    }
+    // The definitions read their sets from the database just opened; the
+    // vocabularies of old documents follow them.
+    OV::DB::AttributeDefinitions& definitions = OV::DB::attributeDefinitions();
+    definitions.setStore(&OV::DB::databaseSetStore());
+    definitions.setFolders(factoryFolder, databaseFolder);
+    definitions.loadAttributeDefinitions();
+    OV::SND::buildLegacyVocabularies();
+}
+
 } // namespace
+
+std::string GetScanFingerprintPath()
+{
+    const std::string folder = GetDatabaseFolder();
+    return folder.empty() ? std::string() : folder + "/scan-fingerprint";
+}
 
 std::string GetDatabaseFolder()
 {
@@ -108,14 +142,7 @@ bool OpenDatabase(const std::string& databaseFile, const std::string& factoryFol
         tellUser("The sound database could not be opened: \"" + databaseFile + "\".");
         return false;
     }
-    tellUser(report.message);
-    // The definitions read their sets from the database just opened; the
-    // vocabularies of old documents follow them.
-    OV::DB::AttributeDefinitions& definitions = OV::DB::attributeDefinitions();
-    definitions.setStore(&OV::DB::databaseSetStore());
-    definitions.setFolders(factoryFolder, databaseFolder);
-    definitions.loadAttributeDefinitions();
-    OV::SND::buildLegacyVocabularies();
+    afterOpen(report, factoryFolder, databaseFolder);
     return true;
 }
 
@@ -143,14 +170,25 @@ void InitDatabase(bool asynchronous)
         });
     RegisterDatabaseFileTypeProxies();
     SetDatabaseFileUpdater(&UpdateFileInDatabase);
-    auto open = [file, factory, folder] { OpenDatabase(file, factory, folder); };
-    auto ready = [] { databaseReady = OV::DB::isOpen(); };
     if (asynchronous) {
-        PostDatabaseJob(open);
-        PostDatabaseJob(ready);
+        // Opened by its first user: a start that asks nothing of it leaves
+        // the file and the database library untouched. Ready once the jobs
+        // before this one have run, as an open there would be.
+        PostDatabaseJob([file, factory, folder] {
+            OV::DB::initializeOnFirstUse(kProductName, file, factory, folder, [file, factory, folder](bool opened) {
+                const OV::DB::OpenReport report = OV::DB::lastOpenReport();
+                if (!opened) {
+                    databaseReady = false;
+                    tellUser("The sound database could not be opened: \"" + file + "\".");
+                    return;
+                }
+                afterOpen(report, factory, folder);
+            });
+            databaseReady = true;
+        });
     } else {
-        open();
-        ready();
+        OpenDatabase(file, factory, folder);
+        databaseReady = OV::DB::isOpen();
     }
 }
 
@@ -175,17 +213,19 @@ void RebuildDatabase()
     std::error_code error;
     std::filesystem::remove(GetDatabaseFilePath(), error);
     std::filesystem::remove(folder + "/" + kOldDatabaseFileName, error);
+    std::filesystem::remove(GetScanFingerprintPath(), error);
     InitDatabase(false);
     --databaseUsers;
 }
 
 void CommitDatabaseIfReady()
 {
-    if (databaseReady)
+    // A database not opened yet has nothing to write.
+    if (databaseReady && OV::DB::isOpen())
         OV::DB::Database::instance().commit();
 }
 
-bool IsDatabaseReady() { return databaseReady; }
+bool IsDatabaseReady() { return databaseReady && (OV::DB::isOpen() || OV::DB::opensOnFirstUse()); }
 
 bool IsDatabaseReadOnly() { return !databaseReady || OV::DB::Database::instance().isReadOnly(); }
 
@@ -286,10 +326,10 @@ void StartDatabaseLibrarySync()
             false);
         imported.wait();
     });
-    StartDatabaseScan();
+    StartDatabaseScan(false, {}, 0, true);
 }
 
-bool StartDatabaseScan(bool skipBaseFolders, DatabaseScanDone done, uint32_t filesPerSlice)
+bool StartDatabaseScan(bool skipBaseFolders, DatabaseScanDone done, uint32_t filesPerSlice, bool onlyWhenChanged)
 {
     if (DatabaseThread() == nullptr)
         return false;
@@ -300,14 +340,24 @@ bool StartDatabaseScan(bool skipBaseFolders, DatabaseScanDone done, uint32_t fil
     scanCancelled = false;
     // One job for the whole scan: the worker never looks the thread up, which
     // the UI thread may be ending; the exit stops it between slices.
-    PostDatabaseJob([search, finished] {
+    PostDatabaseJob([search, finished, onlyWhenChanged] {
         uint32_t found = 0;
-        if (IsDatabaseReady() && !IsDatabaseReadOnly() && search->start()) {
+        // Taken before the search: a file that changes while it runs is
+        // searched again at the next start.
+        uint32_t files = 0;
+        const std::string print = onlyWhenChanged ? search->fingerprint(files) : std::string();
+        const std::string printFile = GetScanFingerprintPath();
+        std::error_code error;
+        const bool hasFile = std::filesystem::exists(GetDatabaseFilePath(), error);
+        const bool unchanged = onlyWhenChanged && (hasFile ? readText(printFile) == print : files == 0);
+        if (!unchanged && IsDatabaseReady() && !IsDatabaseReadOnly() && search->start()) {
             while (!scanCancelled && search->step()) {
             }
             found = search->total() + search->found();
             // What the scan found survives a crash of the program from here on.
             CommitDatabaseIfReady();
+            if (onlyWhenChanged && !scanCancelled && !printFile.empty())
+                std::ofstream(printFile, std::ios::binary | std::ios::trunc) << print << '\n';
         }
         if (*finished)
             (*finished)(found);

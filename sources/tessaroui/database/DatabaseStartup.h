@@ -22,7 +22,8 @@ std::string GetDatabaseFilePath();
 std::string GetFactoryDatabaseFolder();
 
 // Makes the thread when none exists, counts a user, prepares the folders and
-// opens the database: as jobs on the thread (asynchronous) or at once.
+// names the database for its first use (asynchronous: whichever thread uses
+// it first opens it) or opens it at once.
 void InitDatabase(bool asynchronous);
 bool OpenDatabase(const std::string& databaseFile, const std::string& factoryFolder, const std::string& databaseFolder);
 // The last user ends the thread (a running job gets a bounded wait) and
@@ -70,7 +71,13 @@ using DatabaseScanDone = std::function<void(uint32_t found)>;
 // skipped) on the database's thread, importing the files that changed;
 // nothing when the database is read-only. The exit ends it after its slice. filesPerSlice bounds
 // a slice by files too (0: by time alone). False when there is no thread.
-bool StartDatabaseScan(bool skipBaseFolders = false, DatabaseScanDone done = {}, uint32_t filesPerSlice = 0);
+// onlyWhenChanged: nothing, the database left closed, when the files the
+// search would find are those of the last whole scan (their fingerprint is
+// kept beside the database), or when there is no database file and no file.
+bool StartDatabaseScan(bool skipBaseFolders = false, DatabaseScanDone done = {}, uint32_t filesPerSlice = 0,
+                       bool onlyWhenChanged = false);
+// The file beside the database that keeps the last whole scan's fingerprint.
+std::string GetScanFingerprintPath();
 // The library check (on the database's thread): installs the placeholders and
 // marks a pending import when a library's pre-built database is due.
 void SyncDatabaseLibraries();

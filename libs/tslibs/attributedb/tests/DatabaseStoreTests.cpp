@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <array>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +147,42 @@ TEST_F(AttributeDatabaseStore, NewFileAtCurrentVersionKeepsItemsAcrossReopen)
     EXPECT_EQ(db.findFileItem("/sounds/Piano.qzi"), item);
     EXPECT_EQ(db.getItemAttributes(item), std::vector<std::string>{"Keys"});
     EXPECT_EQ(db.getPropertyValue(db.getItemPropertyOfKey(item, db.findPropertyKey(kKeyName))).string, "Grand");
+}
+
+TEST_F(AttributeDatabaseStore, NamedForItsFirstUseItOpensOnceForThreadsThatAskTogether)
+{
+    std::atomic<int> opens{0};
+    std::atomic<bool> writable{false};
+    // What runs after the open uses the database itself, as the program's does.
+    initializeOnFirstUse("Tessaro", path, {}, {}, [&](bool opened) {
+        ++opens;
+        writable = opened && !Database::instance().isReadOnly();
+    });
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(isOpen());
+    EXPECT_TRUE(opensOnFirstUse());
+    std::array<std::atomic<int32_t>, 4> items{};
+    std::vector<std::thread> users;
+    for (size_t i = 0; i < items.size(); ++i)
+        users.emplace_back([&, i] { items[i] = Database::instance().updateFileItem("/sounds/" + std::to_string(i) + ".qzi", nullptr); });
+    for (std::thread& user : users)
+        user.join();
+    EXPECT_EQ(opens, 1);
+    EXPECT_TRUE(writable);
+    EXPECT_TRUE(isOpen());
+    EXPECT_FALSE(opensOnFirstUse());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_GE(items[i], 0);
+        EXPECT_EQ(Database::instance().findFileItem("/sounds/" + std::to_string(i) + ".qzi"), items[i]);
+    }
+    shutdown();
+    EXPECT_FALSE(opensOnFirstUse());
+
+    // Closed again before any use: nothing opens, nothing is told.
+    initializeOnFirstUse("Tessaro", path, {}, {}, [&](bool) { ++opens; });
+    shutdown();
+    EXPECT_TRUE(Database::instance().isReadOnly()) << "a closed database answers read-only";
+    EXPECT_EQ(opens, 1);
 }
 
 TEST_F(AttributeDatabaseStore, CommitWritesWithoutClosing)
