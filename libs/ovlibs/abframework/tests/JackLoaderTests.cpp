@@ -190,6 +190,8 @@ TEST(JackLoader, AServerThatAnswersIsAskedAgainAtTheStartUntilItTakesTheClient)
         driver.releaseDevices();
     }
     ::unlink(path.c_str());
+    // The clients' turn file of the server name this test made its own.
+    ::unlink(("/dev/shm/tessaro-jack-server-" + std::to_string(getuid()) + "-" + stale + ".lock").c_str());
 }
 
 } // namespace
