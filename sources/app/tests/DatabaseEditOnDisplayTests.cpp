@@ -195,15 +195,9 @@ protected:
         } else {
             ClickOn(kDbOptionsX, kDbOptionsY);
         }
-        std::string dialog;
-        ASSERT_TRUE(app_test::WaitFor([&] {
-            return !(dialog = testing_support::findWindowByTitle(*x_, "Options")).empty() || !run_->running();
-        })) << run_->out() << run_->err();
-        ASSERT_FALSE(dialog.empty()) << run_->out() << run_->err();
-        const auto inDialog = [&](int x, int y) {
-            Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(x), std::to_string(y - 3)});
-            Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(x), std::to_string(y)});
-        };
+        const std::string dialog = WaitForWindowTitled("Options");
+        ASSERT_FALSE(dialog.empty());
+        const auto inDialog = [&](int x, int y) { PointInto(dialog, x, y); };
         if (opening == Opening::kFileMenu) {
             inDialog(kSearchDBPageX, kSearchDBPageY);
             Xdo({"click", "1"});

@@ -106,15 +106,9 @@ TEST_F(EmptyBrowserOnDisplay, TheDatabaseTabSaysItHoldsNoFilesAndItsSwitchLeadsT
     ClickOn(kDatabaseTabX, kLibrariesTabY);
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kDatabaseTab, "database-empty-note"));
     ClickOn(kNoteSwitchX, kNoteSwitchY);
-    std::string dialog;
-    ASSERT_TRUE(app_test::WaitFor([&] {
-        return !(dialog = testing_support::findWindowByTitle(*x_, "Options")).empty() || !run_->running();
-    })) << run_->out() << run_->err();
-    ASSERT_FALSE(dialog.empty()) << run_->out() << run_->err();
-    const auto inDialog = [&](int x, int y) {
-        Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(x), std::to_string(y - 3)});
-        Xdo({"mousemove", "--sync", "--window", dialog, std::to_string(x), std::to_string(y)});
-    };
+    const std::string dialog = WaitForWindowTitled("Options");
+    ASSERT_FALSE(dialog.empty());
+    const auto inDialog = [&](int x, int y) { PointInto(dialog, x, y); };
     inDialog(300, 290);
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
     app_test::ExpectWindowMatchesGolden([&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"})); },

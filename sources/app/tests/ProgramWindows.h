@@ -247,10 +247,22 @@ protected:
     }
     // Window coordinates; from just above first, as a move to where the
     // pointer already is never syncs.
-    void PointTo(int x, int y)
+    void PointTo(int x, int y) { PointInto(window_, x, y); }
+    // The same in another top-level window of the program (a dialog).
+    void PointInto(const std::string& window, int x, int y)
     {
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y - 3)});
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
+        Xdo({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y - 3)});
+        Xdo({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)});
+    }
+    // The program's top-level window of that title once it shows, or empty
+    // when the program ended first.
+    std::string WaitForWindowTitled(const std::string& title)
+    {
+        std::string window;
+        EXPECT_TRUE(WaitFor([&] { return !(window = testing_support::findWindowByTitle(*x_, title)).empty() || !run_->running(); }))
+            << run_->out() << run_->err();
+        EXPECT_FALSE(window.empty()) << run_->out() << run_->err();
+        return window;
     }
     void ClickOn(int x, int y)
     {

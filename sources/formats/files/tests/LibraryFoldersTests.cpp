@@ -314,6 +314,19 @@ public:
     std::vector<std::string> boxes;
 };
 
+// The product information file of library 143 in the shared folder, and the
+// content folder its key names.
+void WriteBrassProductFile(const FolderTestEnvironment& env)
+{
+    const fs::path shared = env.Root() / "system" / "Orvelle" / "Vantree";
+    fs::create_directories(shared);
+    std::ofstream(shared / "Test Brass.xml")
+        << "<ProductHints version=\"1\"><Product version=\"1\"><Name>Test Brass</Name>"
+           "<UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID><Type>Content</Type><RegKey>Test Brass</RegKey>"
+           "<Value>143</Value><PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>";
+    WriteKey("Software\\Orvelle\\Test Brass", "ContentDir", (env.Root() / "Brass").string());
+}
+
 uint32_t VisibilityOf(const std::string& name)
 {
     Registry key;
@@ -445,13 +458,7 @@ TEST(LibraryFolders, AProductInformationFileMakesItsLibraryAddable)
     env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
     OV::GP::initFileTypeTable();
     RefreshLibraryRegistry(true);
-    const fs::path shared = env.Root() / "system" / "Orvelle" / "Vantree";
-    fs::create_directories(shared);
-    std::ofstream(shared / "Test Brass.xml")
-        << "<ProductHints version=\"1\"><Product version=\"1\"><Name>Test Brass</Name>"
-           "<UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID><Type>Content</Type><RegKey>Test Brass</RegKey>"
-           "<Value>143</Value><PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>";
-    WriteKey("Software\\Orvelle\\Test Brass", "ContentDir", (env.Root() / "Brass").string());
+    WriteBrassProductFile(env);
 
     bool found = false;
     EXPECT_TRUE(AddLibraryById(0x0143, found));
@@ -517,13 +524,7 @@ TEST(LibraryFolders, ARescanIsHeardOnceItsScanEnded)
     EXPECT_FALSE(service.TakeScanEnds()) << "the start waited for its scan";
     EXPECT_TRUE(service.ListInstalledProducts().empty());
 
-    const fs::path shared = env.Root() / "system" / "Orvelle" / "Vantree";
-    fs::create_directories(shared);
-    std::ofstream(shared / "Test Brass.xml")
-        << "<ProductHints version=\"1\"><Product version=\"1\"><Name>Test Brass</Name>"
-           "<UPID>0a1b2c3d-0000-4000-8000-000000000143</UPID><Type>Content</Type><RegKey>Test Brass</RegKey>"
-           "<Value>143</Value><PoweredBy>Tessaro</PoweredBy><Visibility>1</Visibility></Product></ProductHints>";
-    WriteKey("Software\\Orvelle\\Test Brass", "ContentDir", (env.Root() / "Brass").string());
+    WriteBrassProductFile(env);
     service.RescanProducts();
     EXPECT_TRUE(OV::GP::WorkUnderWay::any());
     // Bounded only against a hang: the scan's own report ends the wait.
