@@ -1,5 +1,6 @@
 #include "formats/files/SoundInfoBlock.h"
 
+#include "formats/files/BFile.h"
 #include "formats/files/BFileBase.h"
 #include "formats/files/BFileCompressed.h"
 #include "gp/MemoryStream.h"
@@ -38,8 +39,8 @@ bool WriteSoundInfoBlock(BFileBase& file, const SoundInfoRecord& record)
     const uint64_t length = uint64_t(document.storage()->tell());
     if (length >= SoundInfoBlockHeader::kMaxSize) return false;
     const uint32_t fields[3] = {SoundInfoBlockHeader::kMagic, SoundInfoBlockHeader::kFormat, uint32_t(length)};
-    return file.Write(fields, sizeof(fields)) == sizeof(fields) &&
-           file.Write(document.memory().data(), length) == length;
+    static_assert(sizeof(fields) == SoundInfoBlockHeader::kLength);
+    return WriteTwelveByteHeader(fields, file) && file.Write(document.memory().data(), length) == length;
 }
 
 bool ReadSoundInfoBlockHeader(SoundInfoBlockHeader& header, BFileBase& file)
