@@ -7,6 +7,7 @@
 #include "script/BScriptParser.h"
 #include "script/PerformanceViewActions.h"
 #include "script/PerformanceViewGroups.h"
+#include "script/ScriptControlCodes.h"
 #include "script/ScriptUIControls.h"
 
 #include "scrivo-common/data/Json.h"
@@ -31,11 +32,12 @@ using ControlId = std::optional<int32_t>;
 using ControlReader = ControlId (*)(const DesignerTypes&, BScriptParser&, const std::string&,
                                     const std::shared_ptr<Object>&);
 
-// Declaration codes of the script's control kinds.
+// The front end's control kinds; the script is told the declaration type
+// each stands for (one table, shared with the engine's control queries).
 enum Kind : int32_t {
-    kButton = 10, kWaveform = 11, kWaveTable = 12, kMenu = 13, kKnob = 14, kValueEdit = 15, kTable = 16,
-    kSlider = 17, kSwitch = 18, kTextEdit = 19, kFileSelector = 20, kXYPad = 21, kMouseArea = 22, kPanel = 23,
-    kLabel = 25, kLevelMeter = 26
+    kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kWaveform = 7, kWaveTable = 8,
+    kSlider = 9, kTextEdit = 10, kFileSelector = 11, kSwitch = 12, kXYPad = 13, kLevelMeter = 14, kMouseArea = 15,
+    kPanel = 16
 };
 
 struct Declared {
@@ -67,7 +69,8 @@ Declared declareControl(int32_t kind, char typeCharacter, const DesignerTypes& t
     if (script.GetCurrentCallbackType() != BScriptParser::kInitCallback)
         return declared;
     const std::string name = typeCharacter + declared.path;
-    const BScriptParser::UIControl* created = script.CreateUIControl(name.c_str(), kind, size);
+    const BScriptParser::UIControl* created =
+        script.CreateUIControl(name.c_str(), script_controls::UIControlKindToDeclareType(kind), size);
     if (created == nullptr)
         return declared;
     declared.id = created->uiId;
