@@ -17,20 +17,32 @@ void BScriptWatchList::WatchArrayIndex(int32_t id, int32_t index)
     found->second->insert(index);
 }
 
+namespace {
+
+// Made before any script runs, so that the audio thread's first look-up
+// neither builds nor waits for it.
+const std::set<int32_t> kWholeVariable;
+
+} // namespace
+
+const std::set<int32_t>* FindWatchedIndexSet(const BScriptWatchList& list, int32_t id)
+{
+    const auto found = list.entries_.find(id);
+    if (found == list.entries_.end())
+        return nullptr;
+    return found->second != nullptr ? found->second.get() : &kWholeVariable;
+}
+
 bool BScriptWatchList::IsWatched(int32_t id, int32_t index) const
 {
-    const auto found = entries_.find(id);
-    if (found == entries_.end())
+    const std::set<int32_t>* elements = FindWatchedIndexSet(*this, id);
+    if (elements == nullptr)
         return false;
-    if (found->second == nullptr)
-        return index == -1;
-    return found->second->count(index) != 0;
+    return elements->empty() ? index == -1 : elements->count(index) != 0;
 }
 
 bool BScriptWatchList::IsVariableWatched(int32_t id) const
 {
-    const auto found = entries_.find(id);
-    if (found == entries_.end())
-        return false;
-    return found->second == nullptr || found->second->count(-1) != 0;
+    const std::set<int32_t>* elements = FindWatchedIndexSet(*this, id);
+    return elements != nullptr && (elements->empty() || elements->count(-1) != 0);
 }

@@ -39,6 +39,13 @@ public:
     }
 
 private:
+    friend const std::set<int32_t>* FindWatchedIndexSet(const BScriptWatchList& list, int32_t id);
     // A null set: the whole variable.
     std::map<int32_t, std::unique_ptr<std::set<int32_t>>> entries_;
 };
+
+// The watched element indexes of a variable, ascending: null when it is not
+// listed; an empty set (one shared by every such variable, alive until exit)
+// when it is watched whole. Any thread; the pointer holds while the
+// variable's entry is left alone.
+const std::set<int32_t>* FindWatchedIndexSet(const BScriptWatchList& list, int32_t id);

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 // Named, not anonymous: sources are compiled in batches.
 namespace scriptwatching {
@@ -147,12 +148,15 @@ void BScriptParser::ReportWatchedVariables()
 
 void BScriptParser::ReportWatchedVariable(int32_t id)
 {
-    if (!IsWatchReported() || !watchList_.IsListed(id))
+    if (!IsWatchReported())
         return;
-    watchList_.ForEach([&](int32_t watched, int32_t element) {
-        if (watched == id)
-            SendWatchReport(id, element, 0);
-    });
+    const std::set<int32_t>* elements = FindWatchedIndexSet(watchList_, id);
+    if (elements == nullptr)
+        return;
+    if (elements->empty())
+        SendWatchReport(id, -1, 0);
+    for (const int32_t element : *elements)
+        SendWatchReport(id, element, 0);
 }
 
 bool BScriptParser::IsWatchReported() const

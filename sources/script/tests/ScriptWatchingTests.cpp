@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,11 +146,12 @@ TEST(ScriptWatching, AnArrayReadFromAFileReportsItsWatchedElements)
 {
     TextScript s;
     s.host.debugger = true;
-    s.Load("on init\ndeclare %a[3]\ndeclare !t[2]\nwatch_array_idx(%a, 1)\nend on\n");
+    s.Load("on init\ndeclare %a[4]\ndeclare !t[2]\nwatch_array_idx(%a, 3)\nwatch_array_idx(%a, 1)\nend on\n");
     s.host.logs.clear();
-    ASSERT_TRUE(s.script.ReplaceIntArrayValues("%a", {4, 5, 6}));
+    ASSERT_TRUE(s.script.ReplaceIntArrayValues("%a", {4, 5, 6, 7}));
     ASSERT_TRUE(s.script.ReplaceStringArrayValues("!t", {"a", "b"}));
-    EXPECT_EQ(Reports(s), (std::vector<Report>{{"%a[1]: 5", 1, 0}}));
+    EXPECT_EQ(Reports(s), (std::vector<Report>{{"%a[1]: 5", 1, 0}, {"%a[3]: 7", 3, 0}}))
+        << "the watched elements in ascending order";
 }
 
 // A control moved on the panel reports its new value when its callback
@@ -215,9 +217,17 @@ TEST(ScriptWatchList, WholeVariablesElementsAndTheirLookUps)
     EXPECT_TRUE(list.IsWatched(7, 2)) << "a set holding -1 stays";
     EXPECT_TRUE(list.IsVariableWatched(7));
     EXPECT_FALSE(list.IsWatched(8, -1));
+    EXPECT_EQ(FindWatchedIndexSet(list, 8), nullptr);
+    list.WatchVariable(8);
+    list.WatchVariable(9);
+    const std::set<int32_t>* whole = FindWatchedIndexSet(list, 8);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(whole->empty());
+    EXPECT_EQ(FindWatchedIndexSet(list, 9), whole) << "one empty set for every variable watched whole";
+    EXPECT_EQ(*FindWatchedIndexSet(list, 7), (std::set<int32_t>{-1, 2}));
     std::vector<std::pair<int32_t, int32_t>> reports;
     list.ForEach([&](int32_t id, int32_t element) { reports.emplace_back(id, element); });
-    EXPECT_EQ(reports, (std::vector<std::pair<int32_t, int32_t>>{{7, -1}, {7, 2}}));
+    EXPECT_EQ(reports, (std::vector<std::pair<int32_t, int32_t>>{{7, -1}, {7, 2}, {8, -1}, {9, -1}}));
 }
 
 } // namespace script_watching
