@@ -743,6 +743,7 @@ int32_t BPatchParser::OpenTextPatch(const BPath& path, bool isMulti, bool allowP
         if (plain->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
             return 2;
         byteOrder = 2;
+        lineTotal_ = plain->CountLines(0);
         SetInput(std::move(plain));
     } else {
         olderMagic = magic == older;
@@ -750,8 +751,11 @@ int32_t BPatchParser::OpenTextPatch(const BPath& path, bool isMulti, bool allowP
             file->Close();
             return 5;
         }
+        // Counted through the decompressor; the reader starts after the header again.
+        lineTotal_ = file->CountLines(sizeof header);
         SetInput(std::move(file));
     }
+    shownPercent_ = -1;
     return 0;
 }
 

@@ -507,8 +507,10 @@ private:
     uint16_t groupVersion_ = 0;
     Ts2StringPool pool_;
     std::unique_ptr<Ts1ParserInput> scanner_;
-    // The percentage last shown.
+    // The percentage last shown, and the lines of the text being read (from
+    // the end of the header on), counted when it was opened.
     int32_t shownPercent_ = -1;
+    uint64_t lineTotal_ = 0;
     void JoinKitMuteGroup(BProgram& program, BGroup& group);
     // Voice groups the kit's mute groups took so far.
     int32_t kitVoiceGroups_ = 0;

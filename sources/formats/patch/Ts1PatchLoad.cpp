@@ -122,18 +122,14 @@ void BPatchParser::UpdateProgress()
 {
     if (progress == nullptr || skip)
         return;
-    // The share of the stored bytes read: the line count is known only at the end.
-    if (BFileBase* input = GetInput()) {
-        // Both inputs tell the position of the stored bytes.
-        const uint64_t size = input->GetSize();
-        const uint64_t read = input->Tell();
-        const int32_t percent = size > 0 ? int32_t(std::min<uint64_t>(read, size) * 100 / size) : 0;
-        if (percent != shownPercent_) {
-            shownPercent_ = percent;
-            const BProgram* program = CurrentProgram();
-            progress->SetProgress(float(percent) / 100.0f, program != nullptr ? program->name : "Loading ...",
-                                  -1.0f, std::string());
-        }
+    // The share of the text's lines read (the line counter starts at 1).
+    const uint64_t read = lineNumber > 1 ? uint64_t(lineNumber - 1) : 0;
+    const int32_t percent = lineTotal_ > 0 ? int32_t(std::min(read, lineTotal_) * 100 / lineTotal_) : 0;
+    if (percent != shownPercent_) {
+        shownPercent_ = percent;
+        const BProgram* program = CurrentProgram();
+        progress->SetProgress(float(percent) / 100.0f, program != nullptr ? program->name : "Loading ...", -1.0f,
+                              std::string());
     }
     // The user may stop a long load; the rest of the text is still read, building nothing.
     if (progress->IsCancelRequested() && AskCancel())

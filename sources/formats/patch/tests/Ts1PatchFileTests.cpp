@@ -1634,6 +1634,33 @@ TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
     OV::GP::setMessageBoxHandler(previous);
 }
 
+// The bar follows the lines read, counted when the file was opened: it rises
+// in steps through the text rather than filling at the first line, which is
+// where the decompressor has taken in a small file's stored bytes.
+TEST_F(Ts1PatchFiles, TheProgressBarFollowsTheLinesRead)
+{
+    folder_.write("eight.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"),
+                                                         std::vector<V1Zone>(8, V1Zone{}))));
+    BEngineDialogs dialogs;
+    engine_test::RecordingProgressFrontend window;
+    dialogs.SetProgressFrontend(&window);
+    PatchFileLoadJob job;
+    job.engine = engine_.get();
+    job.slotIndex = 0;
+    job.path = PathOf("eight.qzi");
+    job.quiet = true;
+    dialogs.RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
+    ASSERT_EQ(job.result, kLoadOk);
+    std::vector<double> shown;
+    for (const std::string& call : window.TakeCalls())
+        if (call.rfind("SetProgress 0:", 0) == 0)
+            shown.push_back(std::stod(call.substr(std::string("SetProgress 0:").size())));
+    ASSERT_GE(shown.size(), 10u) << "one step per percent the lines moved";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_LT(shown[1], 0.2);
+    EXPECT_EQ(shown.back(), 1.0);
+}
+
 // The engine's load with the progress option (File > Load's) runs as the
 // job: the window's cancel button reaches the read, which asks first.
 // --- Group files
