@@ -10,6 +10,7 @@
 #include "formats/files/BinPatchHeader.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchLoadJobs.h"
 #include "formats/serialization/BOVSRepository.h"
 #include "formats/serialization/BSerError.h"
 #include "gp/MessageBox.h"
@@ -75,6 +76,27 @@ int32_t RunRead(BEngine& engine, bool quiet, const char* title, std::string& err
     return status;
 }
 
+// The same for a job thunk and its record: the window's frontend reaches the
+// job, which leaves its status in the record.
+template <typename Job>
+int32_t RunRead(BEngine& engine, bool quiet, const char* title, std::string& errorText,
+                BEngineDialogs::ProgressWork work, Job& job)
+{
+    job.result = 11;
+    try {
+        if (BEngineDialogs* dialogs = BEngineDialogs::ShowingProgress(FaceOf(engine).GetEngineDialogs(), quiet))
+            dialogs->RunWithProgress(work, &job, title);
+        else
+            work(nullptr, &job);
+    } catch (const SER::BSerError& error) {
+        job.result = error.GetCode();
+        errorText = error.what();
+    } catch (const std::exception&) {
+        job.result = 11;
+    }
+    return job.result;
+}
+
 BPath DefaultSampleBase()
 {
     BPath base;
@@ -129,8 +151,11 @@ bool LoadHostMultiFromMemory(BEngine& engine, const void* data, size_t length)
             errorText = SER::BFutureVersion().what();
     } else {
         BTs2PatchParser parser(&engine);
-        status = RunRead(engine, false, "Tessaro", errorText,
-                         [&] { return LoadTs2PatchMemory(parser, data, uint32_t(length), 1, -1, -1); });
+        MemoryPatchLoadJob job;
+        job.parser = &parser;
+        job.data = data;
+        job.length = uint32_t(length);
+        status = RunRead(engine, false, "Tessaro", errorText, RunMemoryPatchLoadJob, job);
         if (status != 0)
             ShowRecallMessage(RecallMessage(status, errorText));
         FaceOf(engine).FinishLoad(-1, false, -1, true);

@@ -87,7 +87,25 @@ int32_t RunBinaryPatchLoadJob(VUXProgressDialogFrontend* progress, void* params)
 int32_t RunMemoryPatchLoadJob(VUXProgressDialogFrontend* progress, void* params)
 {
     auto& job = *static_cast<MemoryPatchLoadJob*>(params);
+    // Nothing to read is a file that cannot be opened.
+    constexpr int32_t kNotOpened = 2;
+    if (job.parser == nullptr || job.data == nullptr) {
+        job.result = kNotOpened;
+        return 0;
+    }
     SetProgressActivity(progress, patch_load_jobs::kActivityMemoryLoad);
-    job.result = job.stream != nullptr && LoadPatch(job.engine, *job.stream) ? kLoadOk : kLoadCorrupt;
+    std::optional<patch_load_jobs::FrontendLegacyProgress> legacy;
+    if (progress != nullptr)
+        legacy.emplace(*progress);
+    LegacyProgress* const previous = job.parser->progress;
+    job.parser->progress = legacy ? &*legacy : previous;
+    struct PutBack {
+        BTs2PatchParser& parser;
+        LegacyProgress* progress;
+        ~PutBack() { parser.progress = progress; }
+    } putBack{*job.parser, previous};
+    // A whole multi: no slot, no group.
+    constexpr int32_t kLoadKindMulti = 1;
+    job.result = LoadTs2PatchMemory(*job.parser, job.data, job.length, kLoadKindMulti, -1, -1);
     return 0;
 }

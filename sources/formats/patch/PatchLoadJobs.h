@@ -8,12 +8,9 @@
 #include <cstdint>
 
 class BEngine;
+class BTs2PatchParser;
 class VUXProgressDialogFrontend;
 struct LoadSource;
-
-namespace OV::GP {
-class Stream;
-}
 
 // A patch file of any kind into `slotIndex` (group `groupIndex` for a group
 // file), as LoadPatch takes them.
@@ -35,11 +32,14 @@ int32_t RunPatchFileLoadJob(VUXProgressDialogFrontend* progress, void* params);
 // reader's progress shows on the bars and the window's cancel stops it.
 int32_t RunBinaryPatchLoadJob(VUXProgressDialogFrontend* progress, void* params);
 
-// A whole multi from a stream in memory; `result` 0 when it replaced the
-// multi, else kLoadCorrupt.
+// A whole multi from a patch file image in memory (header and body) in the
+// older binary or text form, read by `parser`: its progress on the window's
+// bars, the window's cancel its stop. `result` is the reader's (0 loaded,
+// LoadTs2PatchMemory's codes else).
 struct MemoryPatchLoadJob {
-    BEngine* engine = nullptr;
-    OV::GP::Stream* stream = nullptr;
+    BTs2PatchParser* parser = nullptr;
+    const void* data = nullptr;
+    uint32_t length = 0;
     int32_t result = 0;
 };
 int32_t RunMemoryPatchLoadJob(VUXProgressDialogFrontend* progress, void* params);

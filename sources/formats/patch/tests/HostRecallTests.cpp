@@ -4,6 +4,7 @@
 
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -415,6 +416,38 @@ TEST_F(HostRecallTest, OlderStateFormsLoadFromMemory)
     EXPECT_FALSE(engine_->LoadMultiFromMemory(damaged.data(), damaged.size()));
     EXPECT_EQ(messages_, (std::vector<std::string>{kRecallFailedMessage}));
     EXPECT_EQ(ProgramCount(*engine_), 3);
+}
+
+// Dialogs that say a main window is up and note the title of each run.
+class WindowedDialogs : public BEngineDialogs {
+public:
+    void RunWithProgress(const ProgressJob& job, const std::string& title) override
+    {
+        titles.push_back(title);
+        BEngineDialogs::RunWithProgress(job, title);
+    }
+    bool HasMainWindow() const override { return true; }
+    std::vector<std::string> titles;
+};
+
+// The host's state load of an older multi runs as the memory load job under
+// the "Tessaro" window, whose frontend the reader reports to: the window is
+// set up for a multi load.
+TEST_F(HostRecallTest, AnOlderStateLoadsUnderTheProgressWindowItsReaderReportsTo)
+{
+    WindowedDialogs windowed;
+    engine_test::RecordingProgressFrontend progress;
+    windowed.SetProgressFrontend(&progress);
+    BInstrument rack(nullptr);
+    rack.SetEngineDialogs(&windowed);
+    const std::string text = Ts2MultiBytes();
+    ReadStream host(Bytes(text.begin(), text.end()));
+    EXPECT_TRUE(rack.loadState(host.stream));
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(ProgramCount(rack), 2);
+    EXPECT_EQ(windowed.titles, (std::vector<std::string>{"Tessaro"}));
+    constexpr int32_t kActivityLoadingMulti = 6;
+    EXPECT_EQ(progress.activity, kActivityLoadingMulti);
 }
 
 TEST_F(HostRecallTest, AStateOfTheOldestFormLeavesTheMultiAndIsTold)

@@ -7,10 +7,10 @@
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/patch/BProgram.h"
+#include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchLoadJobs.h"
 #include "formats/patch/SlotFileIO.h"
-#include "gp/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -67,24 +67,27 @@ TEST_F(PatchLoadJobs, FileLoadsRunOnTheWorkerAndStoreTheLoadsResult)
     EXPECT_EQ(engine_->GetProgram(256), nullptr);
 }
 
-// A stream that holds no multi leaves the rack as it was and says so.
+// Bytes that hold no multi leave the rack as it was and say so; a record
+// without bytes reads nothing.
 TEST_F(PatchLoadJobs, AMemoryLoadOfNoMultiFailsAndChangesNothing)
 {
     const std::string junk = "no multi in here";
-    OV::GP::MemoryStream stream;
-    stream.openConstBuffer(reinterpret_cast<const uint8_t*>(junk.data()), junk.size());
+    BTs2PatchParser parser(engine_.get());
     MemoryPatchLoadJob job;
-    job.engine = engine_.get();
-    job.stream = &stream;
+    job.parser = &parser;
+    job.data = junk.data();
+    job.length = uint32_t(junk.size());
     dialogs_.RunWithProgress(RunMemoryPatchLoadJob, &job, "Tessaro");
-    EXPECT_EQ(job.result, kLoadCorrupt);
+    EXPECT_NE(job.result, 0);
     EXPECT_EQ(engine_->GetProgram(0), nullptr);
-    EXPECT_EQ(progress_.activity, 2);
+    constexpr int32_t kActivityLoadingMulti = 6;
+    EXPECT_EQ(progress_.activity, kActivityLoadingMulti) << "the reader set the window up";
+    EXPECT_EQ(parser.progress, nullptr) << "the window's progress is the job's only";
 
-    job.stream = nullptr;
+    job.data = nullptr;
     job.result = 0;
     RunMemoryPatchLoadJob(nullptr, &job);
-    EXPECT_EQ(job.result, kLoadCorrupt);
+    EXPECT_EQ(job.result, 2);
 }
 
 // An instrument file loaded into a slot as the browser and the load command
