@@ -66,7 +66,7 @@ bool OneOf(int32_t code, std::initializer_list<int32_t> codes)
 
 // What a panel reads of a control the script does not have (or of a
 // property the control does not know): the kind's resting look.
-BScriptControlProperty DefaultProperty(int32_t kind, int32_t code)
+BScriptControlProperty GetScriptControlPropertyDefault(int32_t kind, int32_t code)
 {
     if (OneOf(code, {0, 13, 14, 66}))
         return EmptyText();
@@ -124,15 +124,6 @@ BScriptControlProperty DefaultProperty(int32_t kind, int32_t code)
     }
 }
 
-} // namespace engine_script_controls
-
-
-
-
-
-
-namespace engine_script_controls {
-
 // A control's property by the front end's code, or the kind's default.
 BScriptControlProperty ReadProperty(const BScriptControlView& controls, int32_t kind, int32_t index, int32_t code,
                                     int32_t element)
@@ -141,7 +132,7 @@ BScriptControlProperty ReadProperty(const BScriptControlView& controls, int32_t 
     const int32_t parameter = script_controls::UIPropertyCodeToControlPar(code);
     const BScriptParser::UIControl* control = controls.GetControl(kind, index);
     if (control == nullptr || parameter == 0)
-        return DefaultProperty(kind, code);
+        return GetScriptControlPropertyDefault(kind, code);
     ControlParValue value = element >= 0 ? control->GetControlParAt(parameter, element) : ControlParValue::None();
     if (value.kind == ControlParValue::kNone)
         value = control->GetControlPar(parameter);
@@ -163,7 +154,7 @@ BScriptControlProperty ReadProperty(const BScriptControlView& controls, int32_t 
         property.text = value.text != nullptr ? value.text : "";
         break;
     default:
-        return DefaultProperty(kind, code);
+        return GetScriptControlPropertyDefault(kind, code);
     }
     return property;
 }
@@ -179,8 +170,6 @@ const BScriptParser::UIXYControl::Entry* FindXYEntry(const BScriptControlView& c
 }
 
 } // namespace engine_script_controls
-
-
 
 // The host parameter table and host automation read and write the scripts'
 // controls through these; the interface thread and the audio thread alike.
