@@ -26,10 +26,14 @@ void BConvolutionHolder::ArenaRelease::operator()(float* arena) const
 
 BConvolutionHolder::~BConvolutionHolder() { Retire(); }
 
+std::array<OV::DSP::Convolver*, 3> BConvolutionHolder::Members() const
+{
+    return {latencyConvolver_.get(), plainConvolver_.get(), blockConvolver_.get()};
+}
+
 void BConvolutionHolder::Retire()
 {
-    for (OV::DSP::Convolver* c : {static_cast<OV::DSP::Convolver*>(latencyConvolver_.get()),
-                                  plainConvolver_.get(), static_cast<OV::DSP::Convolver*>(blockConvolver_.get())})
+    for (OV::DSP::Convolver* c : Members())
         if (c != nullptr) {
             c->stop(false);
             c->close();
@@ -95,8 +99,7 @@ bool BConvolutionHolder::SetUp(const float* const* responses, int32_t channels, 
 
 void BConvolutionHolder::Reset()
 {
-    for (OV::DSP::Convolver* c : {static_cast<OV::DSP::Convolver*>(latencyConvolver_.get()),
-                                  plainConvolver_.get(), static_cast<OV::DSP::Convolver*>(blockConvolver_.get())})
+    for (OV::DSP::Convolver* c : Members())
         if (c != nullptr) {
             c->stop(false);
             c->onReset();

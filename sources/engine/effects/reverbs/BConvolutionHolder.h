@@ -8,6 +8,7 @@
 
 #include "dsp/Convolver.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,9 +53,11 @@ private:
     bool Take(OV::DSP::Convolver& convolver, Arena& arena, const float* const* responses, int64_t length, int32_t pad,
               float rate);
     void Retire();
+    // The three members, null where not built.
+    std::array<OV::DSP::Convolver*, 3> Members() const;
 
     // Declared before the convolvers, which render in them: freed after them.
-    Arena arenas_[3];
+    Arena arenas_[2];
     std::unique_ptr<OV::DSP::Convolver_with_Latency> latencyConvolver_;
     std::unique_ptr<OV::DSP::Convolver> plainConvolver_;
     std::unique_ptr<OV::DSP::Convolver_FFTW> blockConvolver_;
