@@ -172,7 +172,7 @@ struct Convolver::Channel {
 };
 
 void Convolver::ArenaRelease::operator()(float* arena) const {
-    ::operator delete[](arena, std::align_val_t{kConvolverArenaAlignment});
+    if (owned) ::operator delete[](arena, std::align_val_t{kConvolverArenaAlignment});
 }
 
 Convolver::Convolver() { setImpulseResponse(nullptr, 1, 0); }
@@ -189,40 +189,157 @@ Convolver_FFTW::Convolver_FFTW(int blockSize)
 
 Convolver::~Convolver() = default;
 
+// Every IR is laid out afresh, so there is no layout to forget.
+bool Convolver::init() { return true; }
+
+void Convolver::release() {
+    plans_.clear();
+    transforms_.clear();
+    stages_.clear();
+    channels_.clear();
+    stageBuffers_.clear();
+    arena_.reset();
+    arenaLength_ = stateOffset_ = 0;
+    channelCount_ = 0;
+}
+
+int32_t Convolver::applySampleRate() {
+    if (fftw_) return 0;
+    // 20 ms of blocks; a block size below 1 (the owner's "any length") counts
+    // as single frames.
+    const float block = static_cast<float>(std::max(blockSize, 1));
+    gainRampBlocks_ = std::max(1, static_cast<int32_t>(std::floor(sampleRate * 0.02f / block + 0.5f)));
+    gainRampStep_ = 1.0f / (block * static_cast<float>(gainRampBlocks_));
+    return gainRampBlocks_;
+}
+
+void Convolver::settleGains(bool keepRamp) {
+    if (fftw_) return;
+    if (!keepRamp) std::copy(std::begin(targetGains_), std::end(targetGains_), std::begin(currentGains_));
+    gainsChanged_ = true;
+    gainRampCounter_ = 1;
+}
+
+void Convolver::openGains(bool keepRamp) {
+    if (fftw_) return;
+    targetGains_[0] = targetGains_[1] = 1.0f;
+    gainsChanged_ = true;
+    gainRampCounter_ = 1;
+    if (!keepRamp) std::copy(std::begin(targetGains_), std::end(targetGains_), std::begin(currentGains_));
+}
+
 Convolver::StageBuffers& Convolver::buffers(const Stage& stage, int channel) {
     const auto j = static_cast<size_t>(&stage - stages_.data());
     return stageBuffers_[j * static_cast<size_t>(channelCount_) + static_cast<size_t>(channel)];
 }
 
-bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCount, int64_t length) {
-    if (channelCount < 1 || channelCount > 2 || length < 0 || (length > 0 && irChannels == nullptr)) return false;
+// The row and stage sizes an IR length selects, and the ring lengths.
+struct Convolver::Plan {
+    PartitionScheme row{};
+    std::vector<Stage> stages;
+    int64_t stored = 0;  // spectra floats per array
+    int maxSize = 0;
+    int inputLength = 0;
+    int outputLength = 0;
+};
+
+// Where each buffer lies in the arena, and the arena's length in floats; from
+// stateOffset on it holds the stream state onReset clears.
+struct Convolver::Layout {
+    std::vector<std::pair<float**, size_t>> places;
+    size_t floats = 0;
+    size_t stateOffset = 0;
+};
+
+Convolver::Plan Convolver::planFor(int64_t length) const {
+    Plan plan;
     const auto& table = fftw_ ? blockSchemes(latency_) : latency_ > 0 ? latencySchemes(latency_) : zeroLatencySchemes();
     // Past the longest row every variant takes the longest row.
-    const PartitionScheme& row = selectScheme(table, std::min<int64_t>(length, kConvolverMaxLength));
+    plan.row = selectScheme(table, std::min<int64_t>(length, kConvolverMaxLength));
+    plan.stages.resize(static_cast<size_t>(plan.row.stageCount));
+    int64_t reach = 0;  // furthest output sum ahead of the sample being read
+    for (int j = 0; j < plan.row.stageCount; ++j) {
+        Stage& stage = plan.stages[static_cast<size_t>(j)];
+        stage.size = plan.row.partitionSize(j);
+        stage.count = plan.row.partitionCount(j);
+        stage.irOffset = plan.stored;
+        stage.start = headLength_ + plan.stored;
+        plan.stored += int64_t{stage.size} * stage.count;
+        plan.maxSize = std::max(plan.maxSize, stage.size);
+        reach = std::max(reach, stage.start + latency_);
+    }
+    plan.inputLength = fftw_ ? 2 * plan.maxSize : ringLengthFor(4 * int64_t{plan.maxSize}, reach);
+    plan.outputLength = fftw_ ? ringLengthFor(8 * int64_t{plan.maxSize}, reach) : plan.inputLength;
+    return plan;
+}
+
+Convolver::Layout Convolver::layOut(const Plan& plan, int channelCount, bool fftw, std::vector<Channel>& channels,
+                                    std::vector<StageBuffers>& stageBuffers) {
+    channels.assign(static_cast<size_t>(channelCount), Channel{});
+    stageBuffers.assign(plan.stages.size() * static_cast<size_t>(channelCount), StageBuffers{});
+    Layout layout;
+    auto place = [&](float*& pointer, int64_t floats) {
+        layout.places.emplace_back(&pointer, layout.floats);
+        layout.floats += (static_cast<size_t>(floats) + 15) / 16 * 16;
+    };
+    // The IR and head taps first, then the stream state.
+    for (Channel& ch : channels) {
+        place(ch.head, fftw ? 64 : kConvolverHeadVectors * 4);
+        place(ch.irRe, plan.stored);
+        place(ch.irIm, plan.stored);
+    }
+    layout.stateOffset = layout.floats;
+    for (Channel& ch : channels) {
+        place(ch.input, plan.inputLength);
+        place(ch.output, plan.outputLength);
+        place(ch.headSums, kConvolverHeadVectors * 4);
+    }
+    for (size_t j = 0; j < plan.stages.size(); ++j)
+        for (int c = 0; c < channelCount; ++c) {
+            const int64_t P = plan.stages[j].size;
+            StageBuffers& b = stageBuffers[j * static_cast<size_t>(channelCount) + static_cast<size_t>(c)];
+            // FFTW writes bin P one past a slot: spare floats behind the last.
+            place(b.lineRe, P * plan.stages[j].count + 4);
+            place(b.lineIm, P * plan.stages[j].count + 4);
+            place(b.workRe, 2 * P);
+            place(b.workIm, 2 * P);
+            place(b.outRe, fftw ? P + 1 : 2 * P);
+            place(b.outIm, fftw ? P + 1 : 2 * P);
+            place(b.sumRe, P);
+            place(b.sumIm, P);
+            if (!fftw) {
+                place(b.readyRe, P);
+                place(b.readyIm, P);
+            }
+            place(b.scalars, 4);
+        }
+    return layout;
+}
+
+size_t Convolver::requiredArenaBytes(int64_t length, int channelCount) const {
+    if (channelCount < 1 || channelCount > 2 || length < 0) return 0;
+    std::vector<Channel> channels;
+    std::vector<StageBuffers> stageBuffers;
+    return layOut(planFor(length), channelCount, fftw_, channels, stageBuffers).floats * sizeof(float);
+}
+
+bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCount, int64_t length, float* supplied,
+                                   size_t suppliedBytes) {
+    if (channelCount < 1 || channelCount > 2 || length < 0 || (length > 0 && irChannels == nullptr)) return false;
+    Plan plan = planFor(length);
+    const PartitionScheme& row = plan.row;
     const int64_t used = std::min<int64_t>(length, row.maxLength);
     for (int c = 0; c < channelCount && used > 0; ++c)
         if (irChannels[c] == nullptr ||
             !std::all_of(irChannels[c], irChannels[c] + used, [](float v) { return std::isfinite(v); }))
             return false;
 
-    std::vector<Stage> stages(static_cast<size_t>(row.stageCount));
+    std::vector<Stage>& stages = plan.stages;
     std::vector<std::unique_ptr<SplitRadixFft>> transforms;
     std::vector<std::unique_ptr<ConvolverFftwPlans>> plans;
-    int maxSize = 0;
-    int64_t stored = 0;  // spectra floats per array
-    int64_t reach = 0;   // furthest output sum ahead of the sample being read
-    for (int j = 0; j < row.stageCount; ++j) {
-        Stage& stage = stages[static_cast<size_t>(j)];
-        stage.size = row.partitionSize(j);
-        stage.count = row.partitionCount(j);
-        stage.irOffset = stored;
-        stage.start = headLength_ + stored;
-        stored += int64_t{stage.size} * stage.count;
-        maxSize = std::max(maxSize, stage.size);
-        reach = std::max(reach, stage.start + latency_);
-    }
-    const int inputLength = fftw_ ? 2 * maxSize : ringLengthFor(4 * int64_t{maxSize}, reach);
-    const int outputLength = fftw_ ? ringLengthFor(8 * int64_t{maxSize}, reach) : inputLength;
+    const int maxSize = plan.maxSize;
+    const int inputLength = plan.inputLength;
+    const int outputLength = plan.outputLength;
 
     // The sliced IR transforms work in these.
     const size_t transformLength = fftw_ ? 0 : static_cast<size_t>(2 * maxSize);
@@ -256,49 +373,24 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
         stage.olderQuota = older;
     }
 
-    // One block for everything: the IR and head taps first, then the stream
-    // state that onReset clears.
-    std::vector<Channel> channels(static_cast<size_t>(channelCount));
-    std::vector<StageBuffers> stageBuffers(stages.size() * static_cast<size_t>(channelCount));
-    std::vector<std::pair<float**, size_t>> places;
-    size_t cursor = 0;
-    auto place = [&](float*& pointer, int64_t floats) {
-        places.emplace_back(&pointer, cursor);
-        cursor += (static_cast<size_t>(floats) + 15) / 16 * 16;
-    };
-    for (Channel& ch : channels) {
-        place(ch.head, fftw_ ? 64 : kConvolverHeadVectors * 4);
-        place(ch.irRe, stored);
-        place(ch.irIm, stored);
+    // One block for everything the stream touches.
+    std::vector<Channel> channels;
+    std::vector<StageBuffers> stageBuffers;
+    const Layout layout = layOut(plan, channelCount, fftw_, channels, stageBuffers);
+    const size_t cursor = layout.floats;
+    std::unique_ptr<float[], ArenaRelease> arena;
+    if (supplied != nullptr) {
+        // A short or misaligned arena would be written past or read unaligned.
+        if (suppliedBytes < cursor * sizeof(float) ||
+            reinterpret_cast<uintptr_t>(supplied) % kConvolverArenaAlignment != 0)
+            return false;
+        arena = std::unique_ptr<float[], ArenaRelease>(supplied, ArenaRelease{false});
+    } else {
+        arena = std::unique_ptr<float[], ArenaRelease>(
+            static_cast<float*>(::operator new[](cursor * sizeof(float), std::align_val_t{kConvolverArenaAlignment})),
+            ArenaRelease{true});
     }
-    const size_t stateOffset = cursor;
-    for (Channel& ch : channels) {
-        place(ch.input, inputLength);
-        place(ch.output, outputLength);
-        place(ch.headSums, kConvolverHeadVectors * 4);
-    }
-    for (size_t j = 0; j < stages.size(); ++j)
-        for (int c = 0; c < channelCount; ++c) {
-            const int64_t P = stages[j].size;
-            StageBuffers& b = stageBuffers[j * static_cast<size_t>(channelCount) + static_cast<size_t>(c)];
-            // FFTW writes bin P one past a slot: spare floats behind the last.
-            place(b.lineRe, P * stages[j].count + 4);
-            place(b.lineIm, P * stages[j].count + 4);
-            place(b.workRe, 2 * P);
-            place(b.workIm, 2 * P);
-            place(b.outRe, fftw_ ? P + 1 : 2 * P);
-            place(b.outIm, fftw_ ? P + 1 : 2 * P);
-            place(b.sumRe, P);
-            place(b.sumIm, P);
-            if (!fftw_) {
-                place(b.readyRe, P);
-                place(b.readyIm, P);
-            }
-            place(b.scalars, 4);
-        }
-    std::unique_ptr<float[], ArenaRelease> arena(
-        static_cast<float*>(::operator new[](cursor * sizeof(float), std::align_val_t{kConvolverArenaAlignment})));
-    for (const auto& [pointer, offset] : places) *pointer = arena.get() + offset;
+    for (const auto& [pointer, offset] : layout.places) *pointer = arena.get() + offset;
     std::fill_n(arena.get(), cursor, 0.0f);
     if (fftw_)
         for (size_t j = 0; j < stages.size(); ++j) {
@@ -363,7 +455,7 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
     outputLength_ = outputLength;
     arena_ = std::move(arena);
     arenaLength_ = cursor;
-    stateOffset_ = stateOffset;
+    stateOffset_ = layout.stateOffset;
     stages_ = std::move(stages);
     channels_ = std::move(channels);
     stageBuffers_ = std::move(stageBuffers);
@@ -374,6 +466,7 @@ bool Convolver::setImpulseResponse(const float* const* irChannels, int channelCo
 }
 
 void Convolver::onReset() {
+    if (arena_ == nullptr) return;
     std::fill(arena_.get() + stateOffset_, arena_.get() + arenaLength_, 0.0f);
     inputIndex_ = 0;
     outputIndex_ = 0;
@@ -390,6 +483,11 @@ void Convolver::onReset() {
 }
 
 void Convolver::convolve(const float* const* inputs, float* const* outputs, int frames) {
+    if (arena_ == nullptr) {
+        for (int c = 0; c < 2; ++c)
+            if (outputs[c] != nullptr) std::fill_n(outputs[c], frames, 0.0f);
+        return;
+    }
     if (fftw_)
         convolveFftw(inputs, outputs, frames);
     else

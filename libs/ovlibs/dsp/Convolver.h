@@ -5,8 +5,10 @@
 // delay line. Each stage spreads its work over the samples of its partition
 // period, so that no block carries a whole large transform.
 
+#include "dsp/EffectBase.h"
 #include "dsp/PartitionScheme.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,26 +18,50 @@ namespace OV::DSP {
 class SplitRadixFft;
 class ConvolverFftwPlans;
 
-class Convolver {
+// Its owner drives the lifecycle: initialize, setImpulseResponse (into an
+// arena of requiredArenaBytes it may supply itself), prepare, start; convolve;
+// stop and close before destruction. All of it except convolve runs off the
+// audio thread.
+class Convolver : public EffectBase {
 public:
     Convolver();
-    ~Convolver();
+    ~Convolver() override;
     Convolver(const Convolver&) = delete;
     Convolver& operator=(const Convolver&) = delete;
 
+    // The bytes of the arena setImpulseResponse lays out for an IR of `length`
+    // frames and `channelCount` channels; 0 for a count other than 1 or 2 or a
+    // negative length.
+    size_t requiredArenaBytes(int64_t length, int channelCount) const;
     // Takes one or two IR channels of `length` frames (0 gives silence); the IR
     // is cut to the selected row's length. Allocates: call it off the audio
-    // thread. Returns false, keeping the previous IR, for a channel count other
-    // than 1 or 2, a negative length, a missing channel or a sample that is not
-    // finite (it would make every later output NaN).
-    bool setImpulseResponse(const float* const* channels, int channelCount, int64_t length);
+    // thread. A supplied arena (64-byte aligned, `arenaBytes` long) is used and
+    // never freed here; without one the convolver allocates its own. Returns
+    // false, keeping the previous IR, for a channel count other than 1 or 2, a
+    // negative length, a missing channel, a sample that is not finite (it would
+    // make every later output NaN), or a supplied arena that is misaligned or
+    // shorter than requiredArenaBytes.
+    bool setImpulseResponse(const float* const* channels, int channelCount, int64_t length, float* arena = nullptr,
+                            size_t arenaBytes = 0);
     // Clears the stream history; the next input is sample 0.
     void onReset();
 
     // Overwrites `frames` output frames. With a one-channel IR output 0 gets the
     // result and a non-null output 1 a copy; with two, each input channel is
-    // convolved with its own IR channel.
+    // convolved with its own IR channel. After close the outputs are silent.
     void convolve(const float* const* inputs, float* const* outputs, int frames);
+
+    // The lifecycle steps. The output gains are kept for the lifecycle only:
+    // the rendering applies none.
+    bool init() override;
+    void release() override;
+    int32_t applySampleRate() override;
+    void reset() override { onReset(); }
+    void settleGains(bool keepRamp) override;
+    void openGains(bool keepRamp) override;
+    bool ownsArena() const { return arena_ != nullptr && arena_.get_deleter().owned; }
+    const float* arena() const { return arena_.get(); }
+    int32_t gainRampBlocks() const { return gainRampBlocks_; }
 
     const PartitionScheme& scheme() const { return scheme_; }
     int channelCount() const { return channelCount_; }
@@ -59,8 +85,15 @@ private:
     struct StageBuffers;
     struct Channel;
     struct ArenaRelease {
+        bool owned;  // false: the owner's arena, never freed here
         void operator()(float* arena) const;
     };
+    struct Plan;
+    struct Layout;
+
+    Plan planFor(int64_t length) const;
+    static Layout layOut(const Plan& plan, int channelCount, bool fftw, std::vector<Channel>& channels,
+                         std::vector<StageBuffers>& stageBuffers);
 
     void convolveSliced(const float* const* inputs, float* const* outputs, int frames);
     void convolveFftw(const float* const* inputs, float* const* outputs, int frames);
@@ -95,6 +128,14 @@ private:
     std::vector<StageBuffers> stageBuffers_;  // stage-major, one per channel
     std::vector<std::unique_ptr<SplitRadixFft>> transforms_;
     std::vector<std::unique_ptr<ConvolverFftwPlans>> plans_;
+    // Lifecycle gains of the sliced variants: current and target, the ramp's
+    // length in blocks, its step and counter.
+    float currentGains_[4] = {};
+    float targetGains_[4] = {};
+    bool gainsChanged_ = false;
+    int32_t gainRampBlocks_ = 0;
+    float gainRampStep_ = 0.0f;
+    int32_t gainRampCounter_ = 0;
 };
 
 // The same convolution without the direct head, its output delayed by a fixed

@@ -7,6 +7,7 @@ bool EffectBase::initialize()
     if (state != kConstructed)
         return false;
     state = kInitialised;
+    runState = kStopped;
     sampleRate = 1.0f;
     blockSize = 1;
     const bool result = init();
@@ -25,6 +26,30 @@ void EffectBase::prepare(float newSampleRate, int32_t newBlockSize, int32_t newM
         applySampleRate();
     }
     reset();
+}
+
+void EffectBase::start(bool keep)
+{
+    if (runState == kRunning)
+        return;
+    runState = kRunning;
+    settleGains(keep);
+}
+
+void EffectBase::stop(bool soft)
+{
+    if (runState == kStopped || (runState == kStopping && soft))
+        return;
+    runState = soft ? kStopping : kStopped;
+    openGains(soft);
+}
+
+void EffectBase::close()
+{
+    if (state == kConstructed)
+        return;
+    state = kConstructed;
+    release();
 }
 
 } // namespace OV::DSP

@@ -1,5 +1,6 @@
 #include "engine/filters/BFilterChebychev.h"
 
+#include "engine/filters/AllpassWarp.h"
 #include "engine/filters/FilterStateGuard.h"
 
 #include <cmath>
@@ -19,23 +20,16 @@ template <class T, int32_t Sections>
 void BFilterChebychev<T, Sections>::FrequencyTransformBiquad(T X0, T X1, T X2, T Y1, T Y2,
                                                               BBiquadCoefficients<T>& out, double K)
 {
-    const double x0 = X0, x1 = X1, x2 = X2, y1 = Y1, y2 = Y2;
-    const double k2 = K * K;
-    const double inverse = 1.0 / (1.0 + y1 * K - y2 * k2);
-    const double b0 = x0 - x1 * K + x2 * k2;
-    const double b1 = x1 * (1.0 + k2) - 2.0 * K * (x0 + x2);
-    const double b2 = x0 * k2 - x1 * K + x2;
-    const double a1 = y1 * (1.0 + k2) + 2.0 * K * (1.0 - y2);
-    const double a2 = y2 - y1 * K - k2;
-    // The single-precision form rounds each numerator before the division.
-    const auto scale = [inverse](double numerator) {
-        return static_cast<T>(static_cast<double>(static_cast<T>(numerator)) * inverse);
-    };
-    out.b1 = scale(b1);
-    out.b2 = scale(b2);
-    out.a1 = scale(a1);
-    out.a2 = scale(a2);
-    out.b0 = scale(b0);
+    T warped[5];
+    if constexpr (sizeof(T) == sizeof(float))
+        AllpassWarpBiquad(X0, X1, X2, Y1, Y2, warped, K);
+    else
+        AllpassWarpBiquadDouble(X0, X1, X2, Y1, Y2, warped, K);
+    out.b1 = warped[0];
+    out.b2 = warped[1];
+    out.a1 = warped[2];
+    out.a2 = warped[3];
+    out.b0 = warped[4];
     // A numerator X0 (1, 2, 1) keeps its double zero at half the sample rate
     // (at DC once a high-pass negates b1) exactly: rounded separately, the
     // three terms need not cancel, and at low cutoffs a residue leaks DC.

@@ -1,5 +1,6 @@
 #include "engine/parameters/BParValueConversion.h"
 
+#include "engine/parameters/ParameterControl.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ValueDisplayDetail.h"
 #include "engine/parblocks/BNoteValue.h"
@@ -49,10 +50,8 @@ void BParValueConversion::FromStored(BParameterCell& cell, float x, const BNoteV
             cell.SetFloat(x);
             return;
         }
-        float r = d.ToNormalized(noteValue != nullptr ? noteValue->ToValue(x, tempo) : x);
-        if (bipolar)
-            r = (r + 1.0f) * 0.5f;
-        cell.SetFloat(r);
+        const float raw = noteValue != nullptr ? noteValue->ToValue(x, tempo) : x;
+        cell.SetFloat(ParameterControl{&d, bipolar, raw}.GetNormalizedPosition());
         return;
     }
     case kValueText:

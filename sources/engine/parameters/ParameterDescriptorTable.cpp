@@ -1,5 +1,5 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
-
+#include "engine/parameters/ParameterControl.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parameters/ValueDisplay.h"
 #include "engine/parameters/ValueScaling.h"
@@ -538,16 +538,14 @@ const char* GetParameterLabel(int32_t id)
 
 float GetParameterDefault(int32_t id)
 {
-    return ParameterDescriptorTable::Get(id).defaultValue;
+    const BParameterDescriptor& d = ParameterDescriptorTable::Get(id);
+    return ParameterControl{&d, d.bipolar, 0.0f}.GetDefaultValue();
 }
 
 float GetNormalizedDefault(int32_t id)
 {
     const BParameterDescriptor& d = ParameterDescriptorTable::Get(id);
-    if (!d.HasConversions())
-        return d.bipolar ? 0.5f : 0.0f;
-    const float n = d.ToNormalized(d.defaultValue);
-    return d.bipolar ? (n + 1.0f) * 0.5f : n;
+    return ParameterControl{&d, d.bipolar, d.defaultValue}.GetNormalizedPosition();
 }
 
 void SetParameterDefault(int32_t id, float value)
@@ -573,7 +571,7 @@ void GetParameterRange(int32_t id, float& minimum, float& maximum)
         maximum = 1.0f;
         return;
     }
-    const float low = d.FromNormalized(d.bipolar ? -1.0f : 0.0f);
+    const float low = ParameterControl{&d, d.bipolar, 0.0f}.GetLowestValue();
     const float high = d.FromNormalized(1.0f);
     minimum = low < high ? low : high;
     maximum = low < high ? high : low;

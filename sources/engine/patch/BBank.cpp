@@ -4,6 +4,7 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BMidiObject.h"
+#include "engine/patch/PoolArrays.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
@@ -26,7 +27,7 @@ BBank::BBank(BModelServices* engine)
             slots_[s] = new BProgramContainer(engine);
             slots_[s]->SetInUseSummary(&slotsInUse_, uint64_t(1) << s);
         }
-        midiObject_ = BMidiObject::CreateArray(
+        midiObject_ = PoolNewMidiData(
             GetGlobalEnginePool(), 1, engine != nullptr ? engine->GetEnginePool() : nullptr);
     } catch (...) {
         for (BProgramContainer* slot : slots_)

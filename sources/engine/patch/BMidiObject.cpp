@@ -551,26 +551,6 @@ std::string BMidiObject::GetExportAreaName(int32_t index) const
     return areas[size_t(index)].name.c_str();
 }
 
-BMidiObject* BMidiObject::CreateArray(BPoolMem* pool, int32_t count, BPoolMem* listAllocator)
-{
-    if (pool == nullptr || count <= 0)
-        return nullptr;
-    void* block = pool->Allocate(sizeof(BMidiObject) * static_cast<size_t>(count));
-    if (block == nullptr)
-        return nullptr;
-    std::memset(block, 0, sizeof(BMidiObject) * static_cast<size_t>(count));
-    auto* records = static_cast<BMidiObject*>(block);
-    int32_t built = 0;
-    try {
-        for (; built < count; ++built)
-            new (&records[built]) BMidiObject(listAllocator);
-    } catch (const std::bad_alloc&) {
-        DestroyArray(pool, records, built);
-        return nullptr;
-    }
-    return records;
-}
-
 void BMidiObject::DestroyArray(BPoolMem* pool, BMidiObject* array, int32_t count)
 {
     if (array == nullptr)

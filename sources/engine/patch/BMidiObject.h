@@ -122,10 +122,8 @@ struct BMidiObject {
     bool InsertStandardMidiFile(const std::filesystem::path& path, int32_t trackOffset, int32_t positionOffset,
                                 int32_t mode, BAudioTaskQueue* queue, std::string& error);
 
-    // `count` records from `pool`, each holding one area "Untitled"; null when
-    // the pool cannot serve them.
-    static BMidiObject* CreateArray(BPoolMem* pool, int32_t count, BPoolMem* listAllocator);
-    // Destroys the records (their lists first) and returns the block to `pool`.
+    // Destroys the records of PoolNewMidiData (their lists first) and returns
+    // the block to `pool`.
     static void DestroyArray(BPoolMem* pool, BMidiObject* array, int32_t count);
 
 private:

@@ -11,6 +11,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BMidiObject.h"
+#include "engine/patch/PoolArrays.h"
 #include "engine/patch/BZone.h"
 #include "formats/serialization/BSerError.h"
 #include "memory/BPoolMem.h"
@@ -84,7 +85,7 @@ BProgram::BProgram(BModelServices* engine, BUIHandOver* handOver)
     keyboardModel.ResetWithPool(ownPoolOf(engine));
 
     BPoolMem* enginePool = GetGlobalEnginePool();
-    midiObject_ = {BMidiObject::CreateArray(enginePool, 1, ownPoolOf(engine)),
+    midiObject_ = {PoolNewMidiData(enginePool, 1, ownPoolOf(engine)),
                            MidiObjectDeleter{enginePool}};
     timeStretch_ = UnitCreation().makeTimeStretchPool(engine != nullptr ? engine->GetSampleRate() : 44100.0f,
                                                       engine != nullptr ? engine->GetProcessingThreadCount() : 1,
@@ -420,7 +421,8 @@ int32_t BProgram::AddZone(int32_t groupIndex)
         return -1;
     BZone* zone = nullptr;
     try {
-        zone = NewObject<BZone>(objectPool_);
+        // From the program's pool as every pooled zone array is made.
+        zone = objectPool_ != nullptr ? PoolNewZones(objectPool_, 1) : NewObject<BZone>(nullptr);
         if (zone == nullptr)
             return -1;
         zones_.push_back(zone);

@@ -1,5 +1,6 @@
 #include "engine/processing/ModulationTargetClasses.h"
 
+#include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgramContainer.h"

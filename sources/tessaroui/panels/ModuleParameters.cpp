@@ -15,6 +15,7 @@
 
 #include "engine/face/BEngineOperations.h"
 #include "engine/face/BPanelQueries.h"
+#include "engine/parameters/ParameterControl.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 
 #include "vux/core/src/controls/SwitchControl.h"
@@ -107,11 +108,10 @@ float typedPosition(int32_t p, const std::string& text)
     if (!descriptor.HasConversions() || descriptor.FromText == nullptr) return rule.fallback;
     float n = 0.0f;
     if (!descriptor.FromText(text.c_str(), n)) return rule.fallback;
-    const float a = descriptor.FromNormalized(descriptor.bipolar ? -1.0f : 0.0f);
+    const float a = ParameterControl{&descriptor, descriptor.bipolar, 0.0f}.GetLowestValue();
     const float b = descriptor.FromNormalized(1.0f);
     n = std::clamp(n, std::min(a, b), std::max(a, b));
-    const float k = descriptor.ToNormalized(n);
-    return descriptor.bipolar ? (k + 1.0f) * 0.5f : k;
+    return ParameterControl{&descriptor, descriptor.bipolar, n}.GetNormalizedPosition();
 }
 
 // Both value-edit kinds: the sub-form that holds the value and the parameter.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -556,5 +557,58 @@ TEST(Convolver, ChannelsAreConvolvedApartAndAOneChannelResultIsCopied)
         float* out[2] = {outA.data(), outB.data()};
         conv.convolve(in, out, 3000);
         EXPECT_EQ(outA, outB);
+    }
+}
+
+// The owner's arena of requiredArenaBytes renders bit for bit as the
+// convolver's own; a short or misaligned one is refused and the previous
+// response kept; after close the convolver is silent. Two channels need
+// twice the bytes of one.
+TEST(Convolver, AnArenaOfTheOwnersRendersAsTheConvolversOwn)
+{
+    const int64_t irLength = 7000;
+    const std::vector<float> ir = noise(static_cast<size_t>(irLength), 41);
+    const float* channels[2] = {ir.data(), ir.data()};
+    const std::vector<float> input = noise(12000, 42);
+    for (const Variant v : {Variant{Kind::ZeroLatency, 0}, Variant{Kind::WithLatency, 256}, Variant{Kind::Fftw, 0},
+                            Variant{Kind::Fftw, 128}}) {
+        SCOPED_TRACE(testing::Message() << int(v.kind) << " " << v.value);
+        const auto own = makeConvolver(v);
+        ASSERT_TRUE(own->setImpulseResponse(channels, 1, irLength));
+        EXPECT_TRUE(own->ownsArena());
+        const std::vector<float> expected = render(*own, input, 100);
+
+        const auto hosted = makeConvolver(v);
+        EXPECT_TRUE(hosted->initialize());
+        const size_t bytes = hosted->requiredArenaBytes(irLength, 1);
+        EXPECT_EQ(hosted->requiredArenaBytes(irLength, 2), 2 * bytes);
+        EXPECT_EQ(hosted->requiredArenaBytes(irLength, 3), 0u);
+        EXPECT_EQ(hosted->requiredArenaBytes(-1, 1), 0u);
+        std::vector<float> storage(bytes / sizeof(float) + 32, -7.0f);
+        auto* base = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) / 64 * 64);
+        EXPECT_FALSE(hosted->setImpulseResponse(channels, 1, irLength, base, bytes - 4));
+        EXPECT_FALSE(hosted->setImpulseResponse(channels, 1, irLength, base + 1, bytes));
+        EXPECT_TRUE(hosted->ownsArena());  // still its empty response
+        ASSERT_TRUE(hosted->setImpulseResponse(channels, 1, irLength, base, bytes));
+        EXPECT_FALSE(hosted->ownsArena());
+        EXPECT_EQ(hosted->arena(), base);
+        hosted->prepare(48000.0f, 0, 1);
+        hosted->start(false);
+        EXPECT_EQ(hosted->state, OV::DSP::EffectBase::kPrepared);
+        EXPECT_EQ(hosted->runState, OV::DSP::EffectBase::kRunning);
+        EXPECT_EQ(render(*hosted, input, 100), expected);
+
+        // A reset as the owner makes it starts the stream again.
+        hosted->stop(false);
+        hosted->onReset();
+        hosted->start(false);
+        EXPECT_EQ(render(*hosted, input, 100), expected);
+
+        hosted->stop(false);
+        hosted->close();
+        EXPECT_EQ(hosted->state, OV::DSP::EffectBase::kConstructed);
+        EXPECT_EQ(hosted->arena(), nullptr);
+        const std::vector<float> closed = render(*hosted, input, 100);
+        EXPECT_TRUE(std::all_of(closed.begin(), closed.end(), [](float x) { return x == 0.0f; }));
     }
 }

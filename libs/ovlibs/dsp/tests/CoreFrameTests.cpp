@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -119,6 +120,42 @@ TEST(CoreFrame, InitializeReturnsInitsAnswer)
     effect.initResult = false;
     EXPECT_FALSE(effect.initialize());
     EXPECT_EQ(effect.state, 1);
+}
+
+// Start settles once; a soft stop passes through stopping and a second soft
+// stop does nothing, a hard one ends it; close releases once.
+TEST(CoreFrame, EffectBaseRunsStopsAndClosesOnce)
+{
+    RecordingEffect effect;
+    effect.initialize();
+    effect.prepare(48000.0f, 32, 1);
+    struct Step {
+        void (*act)(RecordingEffect&);
+        const char* calls;
+        int32_t runState;
+    };
+    const Step steps[] = {
+        {[](RecordingEffect& e) { e.stop(false); }, "", 0},
+        {[](RecordingEffect& e) { e.start(true); }, "settle(keep) ", 2},
+        {[](RecordingEffect& e) { e.start(false); }, "", 2},
+        {[](RecordingEffect& e) { e.stop(true); }, "open(keep) ", 1},
+        {[](RecordingEffect& e) { e.stop(true); }, "", 1},
+        {[](RecordingEffect& e) { e.stop(false); }, "open ", 0},
+        {[](RecordingEffect& e) { e.start(false); }, "settle ", 2},
+        {[](RecordingEffect& e) { e.stop(false); }, "open ", 0},
+        {[](RecordingEffect& e) { e.close(); }, "release ", 0},
+        {[](RecordingEffect& e) { e.close(); }, "", 0},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        effect.calls.clear();
+        steps[i].act(effect);
+        EXPECT_EQ(effect.calls, steps[i].calls) << "step " << i;
+        EXPECT_EQ(effect.runState, steps[i].runState) << "step " << i;
+    }
+    EXPECT_EQ(effect.state, 0);
+    // Closed is constructed again: it initialises anew.
+    EXPECT_TRUE(effect.initialize());
 }
 
 TEST(CoreFrame, CoresAllocatedAloneAre64ByteAligned)

@@ -227,7 +227,7 @@ BConvolutionSet* BConvolutionSet::Build(const BPath& path, const BConvolutionSet
             const float* rows[2] = {responses[static_cast<size_t>(i % set->preparedChannels_)].data(),
                                     responses[static_cast<size_t>((i + 1) % set->preparedChannels_)].data()};
             auto holder = std::make_unique<BConvolutionHolder>();
-            if (!holder->SetUp(rows, count, length, latency, message)) {
+            if (!holder->SetUp(rows, count, length, latency, rate, message)) {
                 message += ": " + path.ToString();
                 return nullptr;
             }

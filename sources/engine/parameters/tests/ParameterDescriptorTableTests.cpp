@@ -1,8 +1,10 @@
+#include "engine/parameters/ParameterControl.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -172,6 +174,33 @@ TEST(ParameterDescriptorTable, NormalizedDefaults)
         const float n = GetNormalizedDefault(id);
         EXPECT_TRUE(n >= 0.0f && n <= 1.0f) << id << " " << n;
     }
+}
+
+// A knob's reading of a parameter: bipolar positions moved up by half, the
+// centre and the bottom without conversions, and the lower end of the range.
+TEST(ParameterDescriptorTable, ControlsReadBipolarParametersAboutTheCentre)
+{
+    EXPECT_EQ((ParameterControl{nullptr, true, 3.0f}.GetNormalizedPosition()), 0.5f);
+    EXPECT_EQ((ParameterControl{nullptr, false, 3.0f}.GetNormalizedPosition()), 0.0f);
+    EXPECT_EQ((ParameterControl{nullptr, true, 3.0f}.GetDefaultValue()), 1.0f);
+    EXPECT_EQ((ParameterControl{nullptr, true, 3.0f}.GetLowestValue()), 0.0f);
+    const BParameterDescriptor& empty = ParameterDescriptorTable::Get(28);
+    EXPECT_EQ((ParameterControl{&empty, true, 0.7f}.GetNormalizedPosition()), 0.5f);
+
+    const BParameterDescriptor& pan = ParameterDescriptorTable::Get(ParameterId::pan);
+    ASSERT_TRUE(pan.bipolar);
+    const ParameterControl centre{&pan, true, pan.defaultValue};
+    EXPECT_EQ(centre.GetNormalizedPosition(), 0.5f);
+    EXPECT_EQ(centre.GetDefaultValue(), pan.defaultValue);
+    const float lowest = centre.GetLowestValue();
+    EXPECT_EQ(lowest, pan.FromNormalized(-1.0f));
+    EXPECT_EQ((ParameterControl{&pan, true, lowest}.GetNormalizedPosition()), 0.0f);
+    EXPECT_EQ((ParameterControl{&pan, true, pan.FromNormalized(1.0f)}.GetNormalizedPosition()), 1.0f);
+    // The same descriptor read unipolar starts at 0 of its conversion.
+    EXPECT_EQ((ParameterControl{&pan, false, 0.0f}.GetLowestValue()), pan.FromNormalized(0.0f));
+    float minimum = 0.0f, maximum = 0.0f;
+    GetParameterRange(ParameterId::pan, minimum, maximum);
+    EXPECT_EQ(std::min(minimum, maximum), std::min(lowest, pan.FromNormalized(1.0f)));
 }
 
 TEST(ParameterDescriptorTable, TypedTextIsClampedIntoTheRange)

@@ -215,7 +215,8 @@ TEST_F(ConvolutionEffectTest, FileChannelsFeedTheEffectChannels)
 
 // The wet impulse comes as late as the latency at every block length, on
 // the plain convolver up to 64 frames and on the one with latency beyond
-// (65 to 127 are taken as 128); blocks of 1 against a 2000-frame response
+// (65 to 127 are taken as 128), each rendering in an arena of the holder's;
+// blocks of 1 against a 2000-frame response
 // leave the direct mode, blocks of 441 keep it.
 TEST_F(ConvolutionEffectTest, TheLatencyChoosesTheConvolverAndDelaysTheWet)
 {
@@ -236,6 +237,13 @@ TEST_F(ConvolutionEffectTest, TheLatencyChoosesTheConvolverAndDelaysTheWet)
             ASSERT_NE(holder, nullptr);
             EXPECT_EQ(holder->UsesPlainConvolver(), c.plain);
             EXPECT_EQ(holder->UsesLatencyConvolver(), !c.plain);
+            // Both convolvers prepared, running, in arenas the holder sized and owns.
+            ASSERT_EQ(holder->ConvolverCount(), 2);
+            for (int32_t i = 0; i < 2; ++i) {
+                EXPECT_TRUE(holder->RunsInOwnArena(i)) << i;
+                EXPECT_EQ(holder->GetConvolver(i)->state, OV::DSP::EffectBase::kPrepared) << i;
+                EXPECT_EQ(holder->GetConvolver(i)->runState, OV::DSP::EffectBase::kRunning) << i;
+            }
             // Kept latency: not compensated, not reported.
             EXPECT_EQ(effect->GetLatency(), 0);
             Signal click(2, std::vector<float>(3000, 0.0f));
