@@ -469,9 +469,11 @@ public:
     void EndKit();
 
     // At each line read: the progress shows "Loading ..." (or the current
-    // program's name) and the share of the file read, and a stop the user
-    // asked for is confirmed ("Do you really want to cancel?").
+    // program's name) and the share of the file's lines read, and a stop the
+    // user asked for is confirmed ("Do you really want to cancel?").
     void UpdateProgress();
+    // The text's line count, taken when the load opened it.
+    uint64_t lineTotal = 0;
 
     // The programs this load created, in creation order; a stopped load
     // removes exactly these.

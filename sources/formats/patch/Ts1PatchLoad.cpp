@@ -122,12 +122,10 @@ void BPatchParser::UpdateProgress()
 {
     if (progress == nullptr || skip)
         return;
-    // The share of the stored bytes read: the line count is known only at the end.
-    if (BFileBase* input = GetInput()) {
-        // Both inputs tell the position of the stored bytes.
-        const uint64_t size = input->GetSize();
-        const uint64_t read = input->Tell();
-        const int32_t percent = size > 0 ? int32_t(std::min<uint64_t>(read, size) * 100 / size) : 0;
+    // The share of the lines read; the counter starts at 1 on the first line.
+    {
+        const uint64_t read = lineNumber > 1 ? uint64_t(lineNumber - 1) : 0;
+        const int32_t percent = lineTotal > 0 ? int32_t(std::min(read, lineTotal) * 100 / lineTotal) : 0;
         if (percent != shownPercent_) {
             shownPercent_ = percent;
             const BProgram* program = CurrentProgram();
@@ -469,6 +467,12 @@ int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32
     const int32_t opened = parser.OpenTextPatch(path, multi, allowPlain);
     if (opened != 0)
         return opened;
+    // The progress goes by lines: those of the text after the stored header,
+    // or of the whole file when a kit is plain text.
+    if (auto* input = dynamic_cast<BFile*>(parser.GetInput())) {
+        constexpr uint64_t kHeaderBytes = 36;
+        parser.lineTotal = input->CountLines(dynamic_cast<BFileCompressed*>(input) != nullptr ? kHeaderBytes : 0);
+    }
     // The window's loading rows, each with its cancel button.
     constexpr int32_t kActivityLoading = 2;
     constexpr int32_t kActivityLoadingMulti = 6;
