@@ -153,7 +153,7 @@ int32_t JSONDistDBCategoryCache::getCategoryProducts(const std::string& category
     if (!deviceTypeName(deviceType, name))
         return 12;
     // A product whose category both sources list, or one file lists twice, is
-    // one product of the category: the rows are made distinct, in row order.
+    // one product of the category: the rows are made distinct.
     const char* select = withVendor ? "SELECT DISTINCT ('|' || vendor || '|' || product)" : "SELECT DISTINCT product";
     std::lock_guard lock(queryMutex_);
     if (!memory_->queryStrings(fmt::format("{} FROM categories WHERE device_type = ? AND category = ?", select), list,
