@@ -152,7 +152,9 @@ int32_t JSONDistDBCategoryCache::getCategoryProducts(const std::string& category
     std::string name;
     if (!deviceTypeName(deviceType, name))
         return 12;
-    const char* select = withVendor ? "SELECT ('|' || vendor || '|' || product)" : "SELECT product";
+    // A product whose category both sources list, or one file lists twice, is
+    // one product of the category: the rows are made distinct.
+    const char* select = withVendor ? "SELECT DISTINCT ('|' || vendor || '|' || product)" : "SELECT DISTINCT product";
     std::lock_guard lock(queryMutex_);
     if (!memory_->queryStrings(fmt::format("{} FROM categories WHERE device_type = ? AND category = ?", select), list,
                                {name, category}))

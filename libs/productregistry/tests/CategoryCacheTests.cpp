@@ -197,6 +197,10 @@ TEST(CategoryCache, QueriesAndTheirCodes)
     database.rows.push_back({"Instruments", "Jerry's Keys", 5, 0});
     ASSERT_NO_FATAL_FAILURE(writeCategories(home, database));
     writeDistFile(home, "acme/categories.json", "Acme", "Rhodes", "{\"FileType\": \"Instruments\", \"Categories\": [\"Keys\"]}");
+    // The maker's Keys has its Keys category in a distribution file too, listed
+    // there twice: the category still lists the product once.
+    writeDistFile(home, "orvelle/keys/categories.json", "Orvelle", "Keys",
+                  "{\"FileType\": \"Instruments\", \"Categories\": [\"Keys\", \"Keys\"]}");
     EXPECT_EQ(facade.getCategoryProducts("Keys", kInstruments, list, false), kResultOk);
     std::sort(list.begin(), list.end());
     EXPECT_EQ(list, (Texts{"Keys", "Rhodes"}));

@@ -71,6 +71,10 @@ void OptSearchDBForm::FillFolderList()
     // Long paths scroll sideways; the visible width leaves room for the vertical bar.
     list->setColumn(0, "Folder / Volume", std::max(widest, list->getRect().width() - kScrollBarWidth - 1));
     list->dataChanged();
+    const bool none = folders.empty();
+    for (int32_t line = 0; line < kEmptyNoteLines; ++line)
+        if (OV::VUX::Control* note = findControl(kFirstEmptyNoteId + line); note != nullptr && note->isVisible() != none)
+            note->setVisible(none);
 }
 
 void OptSearchDBForm::addFolder()

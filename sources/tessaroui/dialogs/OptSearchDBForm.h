@@ -22,6 +22,9 @@ public:
     static constexpr int32_t kAddFilesId = 40;
     static constexpr int32_t kUpdateId = 41;
     static constexpr int32_t kResetId = 42;
+    // The two lines over the list while it holds no folder.
+    static constexpr int32_t kFirstEmptyNoteId = 43;
+    static constexpr int32_t kEmptyNoteLines = 2;
     static constexpr uint32_t kListColour = 0xFF1A1A1A;
     static constexpr int32_t kScrollBarWidth = 15;
     static constexpr const char* kCoveredText = "this folder is covered already by another folder / volume";
@@ -31,7 +34,8 @@ public:
 
     void initialize() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
-    // One row per configured folder, its index in the list as the row's data.
+    // One row per configured folder, its index in the list as the row's data;
+    // the empty-list note shows while there is none.
     void FillFolderList();
     OV::VUX::ListControl2* GetList() const;
 

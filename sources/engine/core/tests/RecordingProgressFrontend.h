@@ -71,13 +71,15 @@ public:
         return calls;
     }
 
-private:
+    // A fraction as SetProgress records it.
     static std::string FormatFraction(double value)
     {
         char text[32];
         std::snprintf(text, sizeof text, "%g", value);
         return text;
     }
+
+private:
     void Record(std::string call)
     {
         std::lock_guard<std::mutex> lock(mutex_);

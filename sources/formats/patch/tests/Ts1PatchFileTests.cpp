@@ -1588,7 +1588,8 @@ TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
     ASSERT_EQ(LoadV1("first.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}})), kLoadOk);
     BProgram* const before = Program();
     ASSERT_NE(before, nullptr);
-    folder_.write("second.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}, V1Zone{}})));
+    const std::string second = V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}, V1Zone{}});
+    folder_.write("second.qzi", V1FileBytes(second));
 
     std::vector<std::string> questions;
     const OV::GP::MessageBoxHandler previous = OV::GP::messageBoxHandler();
@@ -1628,9 +1629,19 @@ TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
     const std::vector<std::string> calls = window.TakeCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SetRowCount 1 1"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SetTitle Loading..."), calls.end());
-    EXPECT_NE(std::find_if(calls.begin(), calls.end(),
-                           [](const std::string& call) { return call.rfind("SetProgress 0:1:", 0) == 0; }),
-              calls.end());
+    // The bar follows the lines read: every whole percentage they reach, once, up to all of them.
+    const auto lines = size_t(std::count(second.begin(), second.end(), '\n'));
+    std::vector<std::string> shown;
+    for (size_t read = 1; read <= lines; ++read) {
+        const std::string percent = engine_test::RecordingProgressFrontend::FormatFraction(double(read * 100 / lines) / 100.0);
+        if (shown.empty() || shown.back() != percent)
+            shown.push_back(percent);
+    }
+    std::vector<std::string> fractions;
+    for (const std::string& call : calls)
+        if (call.rfind("SetProgress 0:", 0) == 0)
+            fractions.push_back(call.substr(14, call.find(':', 14) - 14));
+    EXPECT_EQ(fractions, shown);
     OV::GP::setMessageBoxHandler(previous);
 }
 

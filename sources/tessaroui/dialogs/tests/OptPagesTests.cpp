@@ -403,6 +403,15 @@ TEST_F(OptPagesTest, TheSearchDBPageEditsTheFoldersAndAsksTheDatabaseTabForAnUpd
         BPath::FromFileSystemPath(folder_.path() / relative, true).FormatPlain(text, BPath::kStyleNative);
         return text;
     };
+    // The empty list says so, until a folder is in it.
+    const auto noteShown = [&] {
+        int32_t shown = 0;
+        for (int32_t line = 0; line < OptSearchDBForm::kEmptyNoteLines; ++line)
+            if (const OV::VUX::Control* note = page.findControl(OptSearchDBForm::kFirstEmptyNoteId + line))
+                shown += note->isVisible() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(noteShown(), OptSearchDBForm::kEmptyNoteLines);
     for (const char* chosen : {"Sounds", "More", "Sounds/Keys", ""}) {
         SCOPED_TRACE(chosen);
         answer = *chosen != '\0' ? (folder_.path() / chosen).string() : std::string();
@@ -419,6 +428,7 @@ TEST_F(OptPagesTest, TheSearchDBPageEditsTheFoldersAndAsksTheDatabaseTabForAnUpd
     page.GetList()->setRowSelected(0, true, true);
     Flip(page, OptSearchDBForm::kRemoveId);
     EXPECT_EQ(rows(), std::vector<std::string>{plain("More")});
+    EXPECT_EQ(noteShown(), 0);
     EXPECT_EQ(settings.searchDbCustomFolders.size(), 1u);
     EXPECT_EQ(PathOf("Sounds/Keys").FindContainingDatabaseFolder(), -1);
 
@@ -427,6 +437,10 @@ TEST_F(OptPagesTest, TheSearchDBPageEditsTheFoldersAndAsksTheDatabaseTabForAnUpd
     EXPECT_NE(page.GetResultFlags() & OptSubForm::kShowDatabaseTab, 0);
     EXPECT_TRUE(TakeDatabaseUpdateRequest());
     EXPECT_FALSE(TakeDatabaseResetRequest());
+    page.GetList()->setRowSelected(0, true, true);
+    Flip(page, OptSearchDBForm::kRemoveId);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(noteShown(), OptSearchDBForm::kEmptyNoteLines);
     settings.searchDbCustomFolders.clear();
     ApplyDatabaseFolders();
     OV::DB::clearFileTypeProxies();
