@@ -90,6 +90,8 @@ constexpr int kUpdateY = 7 + 222;
 constexpr int kResetY = 7 + 246;
 // Below the folder list's header: its row and its scroll bar follow the test's folder.
 constexpr Box kFolderRows{98, 117, 468, 262};
+// The header's last part: its column reaches the list's edge only when the folder's text is wider.
+constexpr Box kFolderHeaderEnd{454, 101, 468, 117};
 
 // Two classes the editing page offers: the instrument's type and its character.
 constexpr const char* kVocabulary =
@@ -208,9 +210,10 @@ protected:
         app_test::ExpectWindowMatchesGolden(
             [&] {
                 testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"}));
-                for (int y = kFolderRows.top; y < kFolderRows.bottom && y < shot.height; ++y)
-                    for (int x = kFolderRows.left; x < kFolderRows.right && x < shot.width; ++x)
-                        shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = 0xFF000000;
+                for (const Box& box : {kFolderRows, kFolderHeaderEnd})
+                    for (int y = box.top; y < box.bottom && y < shot.height; ++y)
+                        for (int x = box.left; x < box.right && x < shot.width; ++x)
+                            shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = 0xFF000000;
                 return shot;
             },
             "options-search-db-page", std::string(test->test_suite_name()) + "." + test->name());
