@@ -48,7 +48,7 @@ protected:
 // kind have none; a relative or missing path gives nothing.
 TEST_F(EngineFileInformation, AdjacentPatchFilesWrapAndKeepTheirKind)
 {
-    for (const char* name : {"a.qzi", "b.qzi", "c.qzm", "notes.txt", "d.nki"})
+    for (const char* name : {"a.qzi", "b.qzi", "c.qzm", "notes.txt", "d.wav"})
         WriteText(folder_.path() / name, "x");
     std::filesystem::create_directories(folder_.path() / "e.qzi");
     const struct {

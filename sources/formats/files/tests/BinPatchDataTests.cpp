@@ -74,8 +74,8 @@ TEST_F(BinPatchDataTest, WrittenPatchReadsBackAndRecordsItsBody)
     for (size_t n : {size_t(1), size_t(65535), size_t(65536), size_t(300000)}) {
         SCOPED_TRACE(n);
         const Bytes data = body(n);
-        write("a.nki", data);
-        const Bytes file = load("a.nki");
+        write("a.qzi", data);
+        const Bytes file = load("a.qzi");
         ASSERT_GT(file.size(), BinPatchHeader::kSize);
         EXPECT_EQ(u32(file, BinPatchHeader::kOffsetBodyLength), file.size() - BinPatchHeader::kSize);
         EXPECT_EQ(u32(file, BinPatchHeader::kOffsetBodyLengthDecompressed), n);
@@ -84,7 +84,7 @@ TEST_F(BinPatchDataTest, WrittenPatchReadsBackAndRecordsItsBody)
                   zlibCrc32(file.data() + BinPatchHeader::kSize, file.size() - BinPatchHeader::kSize));
         EXPECT_EQ(file[BinPatchHeader::kSize] >> 5, n < 65536 ? 0 : 1);
 
-        SER::Ts42BinPatchData reader(pathOf("a.nki"));
+        SER::Ts42BinPatchData reader(pathOf("a.qzi"));
         ASSERT_EQ(reader.GetStatus(), SER::kPatchReadable);
         ASSERT_TRUE(reader.IsOpen());
         Bytes back(n);
@@ -97,8 +97,8 @@ TEST_F(BinPatchDataTest, WrittenPatchReadsBackAndRecordsItsBody)
 
 TEST_F(BinPatchDataTest, DamagedFilesGiveTheirStatus)
 {
-    write("good.nki", body(5000));
-    const Bytes good = load("good.nki");
+    write("good.qzi", body(5000));
+    const Bytes good = load("good.qzi");
     struct Case {
         const char* name;
         void (*damage)(Bytes&);
@@ -134,13 +134,13 @@ TEST_F(BinPatchDataTest, DamagedFilesGiveTheirStatus)
         SCOPED_TRACE(c.name);
         Bytes damaged = good;
         c.damage(damaged);
-        store("bad.nki", damaged);
-        SER::Ts42BinPatchData reader(pathOf("bad.nki"));
+        store("bad.qzi", damaged);
+        SER::Ts42BinPatchData reader(pathOf("bad.qzi"));
         EXPECT_EQ(reader.GetStatus(), c.status);
         EXPECT_FALSE(reader.IsOpen());
         EXPECT_EQ(reader.GetStream(), nullptr);
     }
-    SER::Ts42BinPatchData missing(pathOf("missing.nki"));
+    SER::Ts42BinPatchData missing(pathOf("missing.qzi"));
     EXPECT_EQ(missing.GetStatus(), SER::kPatchUnreadable);
 }
 

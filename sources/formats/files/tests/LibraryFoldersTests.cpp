@@ -240,7 +240,7 @@ TEST(LibraryFolders, LibraryIdsFromInstrumentHeaders)
     };
     expectIds("i.qzi", [](const fs::path& file, uint32_t flags) { WriteInstrument(file, 123, flags); });
     // The same header inside a sound container, read without the program's own item classes.
-    expectIds("c.nki", [](const fs::path& file, uint32_t flags) { WriteContainerInstrument(file, 123, flags); });
+    expectIds("c.qzi", [](const fs::path& file, uint32_t flags) { WriteContainerInstrument(file, 123, flags); });
     // Not a patch file, or missing: nothing is set.
     std::ofstream(env.Root() / "junk.qzi") << "not a header";
     for (const char* name : {"junk.qzi", "missing.qzi"}) {

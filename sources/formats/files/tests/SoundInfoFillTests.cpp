@@ -151,10 +151,10 @@ TEST_F(SoundInfoBlockTest, WrittenPatchCarriesTheSoundInformationBlock)
     info.attributes = {"Warm", "Bowed Strings"};
     info.attributeUserValues = {{"Warm", "2"}};
     info.deviceType = 1;
-    writePatch("with.nki", &info);
+    writePatch("with.qzi", &info);
 
     BFile file;
-    openAtBlock(file, "with.nki");
+    openAtBlock(file, "with.qzi");
     SoundInfoRecord record;
     ASSERT_TRUE(SER::ReadSoundInfoBlock(file, record));
     EXPECT_TRUE(file.IsEOF() || file.Tell() == file.GetSize());
@@ -166,9 +166,9 @@ TEST_F(SoundInfoBlockTest, WrittenPatchCarriesTheSoundInformationBlock)
     file.Close();
 
     // The block's header as stored: magic, the bytes 1 1 12 0, the document's length.
-    const std::vector<uint8_t> bytes = bytesOf("with.nki");
-    writePatch("without.nki", nullptr);
-    const size_t plain = bytesOf("without.nki").size();
+    const std::vector<uint8_t> bytes = bytesOf("with.qzi");
+    writePatch("without.qzi", nullptr);
+    const size_t plain = bytesOf("without.qzi").size();
     ASSERT_GT(bytes.size(), plain + 12);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(plain), bytes.begin() + long(plain) + 8),
               (std::vector<uint8_t>{0xAE, 0xE1, 0x0E, 0xB0, 1, 1, 12, 0}));
@@ -180,10 +180,10 @@ TEST_F(SoundInfoBlockTest, WrittenPatchCarriesTheSoundInformationBlock)
 
     // Empty sound information writes no block.
     OV::SOUND::SoundInfo empty;
-    writePatch("empty.nki", &empty);
-    EXPECT_EQ(bytesOf("empty.nki").size(), plain);
+    writePatch("empty.qzi", &empty);
+    EXPECT_EQ(bytesOf("empty.qzi").size(), plain);
     BFile plainFile;
-    openAtBlock(plainFile, "empty.nki");
+    openAtBlock(plainFile, "empty.qzi");
     EXPECT_FALSE(SER::ReadSoundInfoBlock(plainFile, record));
     EXPECT_EQ(record, SoundInfoRecord());
 }
@@ -192,17 +192,17 @@ TEST_F(SoundInfoBlockTest, DamagedBlocksAreRefused)
 {
     OV::SOUND::SoundInfo info;
     info.soundName = "Cello";
-    writePatch("good.nki", &info);
-    writePatch("plain.nki", nullptr);
-    const std::vector<uint8_t> good = bytesOf("good.nki");
-    const size_t at = bytesOf("plain.nki").size();
+    writePatch("good.qzi", &info);
+    writePatch("plain.qzi", nullptr);
+    const std::vector<uint8_t> good = bytesOf("good.qzi");
+    const size_t at = bytesOf("plain.qzi").size();
 
     auto patched = [&](const std::function<void(std::vector<uint8_t>&)>& change) {
         std::vector<uint8_t> bytes = good;
         change(bytes);
-        store("bad.nki", bytes);
+        store("bad.qzi", bytes);
         BFile file;
-        openAtBlock(file, "bad.nki");
+        openAtBlock(file, "bad.qzi");
         SoundInfoRecord record;
         return SER::ReadSoundInfoBlock(file, record) ? record.name : std::string("<refused>");
     };

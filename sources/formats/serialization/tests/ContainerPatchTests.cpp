@@ -73,10 +73,10 @@ WrittenInstrument writeInstrument(const std::string& file, uint16_t libraryNumbe
 TEST(ContainerPatchTest, InstrumentWrittenThroughTheContainerReadsBack)
 {
     testing_support::TempFolder folder;
-    const WrittenInstrument written = writeInstrument(folder.file("strings.nki"));
+    const WrittenInstrument written = writeInstrument(folder.file("strings.qzi"));
 
     OV::SOUND::SoundInfo info;
-    SER::Ts43ContainerPatchData reader(nullptr, BPath::FromFileSystemPath(folder.file("strings.nki")), &info);
+    SER::Ts43ContainerPatchData reader(nullptr, BPath::FromFileSystemPath(folder.file("strings.qzi")), &info);
     ASSERT_EQ(reader.GetStatus(), SER::kPatchReadable);
     ASSERT_TRUE(reader.IsOpen());
     OV::GP::Stream* stream = reader.GetStream();
@@ -96,12 +96,12 @@ TEST(ContainerPatchTest, InstrumentWrittenThroughTheContainerReadsBack)
 TEST(ContainerPatchTest, DamagedContainersAreNotOpened)
 {
     testing_support::TempFolder folder;
-    writeInstrument(folder.file("good.nki"));
-    const std::string bytes = folder.read("good.nki");
+    writeInstrument(folder.file("good.qzi"));
+    const std::string bytes = folder.read("good.qzi");
 
     // Truncated: the container itself cannot be read.
-    folder.write("cut.nki", bytes.substr(0, bytes.size() / 2));
-    SER::Ts43ContainerPatchData cut(nullptr, BPath::FromFileSystemPath(folder.file("cut.nki")), nullptr);
+    folder.write("cut.qzi", bytes.substr(0, bytes.size() / 2));
+    SER::Ts43ContainerPatchData cut(nullptr, BPath::FromFileSystemPath(folder.file("cut.qzi")), nullptr);
     EXPECT_EQ(cut.GetStatus(), SER::kPatchUnreadable);
     EXPECT_FALSE(cut.IsOpen());
 
@@ -111,22 +111,22 @@ TEST(ContainerPatchTest, DamagedContainersAreNotOpened)
     const size_t at = flipped.find(std::string(data.begin() + 1000, data.begin() + 1064));
     ASSERT_NE(at, std::string::npos);
     flipped[at] = char(flipped[at] ^ 0x40);
-    folder.write("flipped.nki", flipped);
-    SER::Ts43ContainerPatchData damaged(nullptr, BPath::FromFileSystemPath(folder.file("flipped.nki")), nullptr);
+    folder.write("flipped.qzi", flipped);
+    SER::Ts43ContainerPatchData damaged(nullptr, BPath::FromFileSystemPath(folder.file("flipped.qzi")), nullptr);
     EXPECT_EQ(damaged.GetStatus(), SER::kPatchInconsistent);
     EXPECT_EQ(damaged.GetStream(), nullptr);
 
-    SER::Ts43ContainerPatchData missing(nullptr, BPath::FromFileSystemPath(folder.file("none.nki")), nullptr);
+    SER::Ts43ContainerPatchData missing(nullptr, BPath::FromFileSystemPath(folder.file("none.qzi")), nullptr);
     EXPECT_EQ(missing.GetStatus(), SER::kPatchUnreadable);
 }
 
 TEST(ContainerPatchTest, ContainerTestTellsContainersFromPlainPatches)
 {
     testing_support::TempFolder folder;
-    writeInstrument(folder.file("container.nki"));
+    writeInstrument(folder.file("container.qzi"));
     {
         BFile file;
-        ASSERT_EQ(file.Open(BPath::FromFileSystemPath(folder.file("plain.nki")), true, true, BFileBase::kAnyType,
+        ASSERT_EQ(file.Open(BPath::FromFileSystemPath(folder.file("plain.qzi")), true, true, BFileBase::kAnyType,
                             nullptr, nullptr),
                   0);
         BinPatchHeader header;
@@ -135,12 +135,12 @@ TEST(ContainerPatchTest, ContainerTestTellsContainersFromPlainPatches)
         ASSERT_TRUE(SER::WritePlainPatch(file, header, data.data(), data.size()));
         file.Close();
     }
-    folder.write("short.nki", folder.read("container.nki").substr(0, 20));
+    folder.write("short.qzi", folder.read("container.qzi").substr(0, 20));
 
     const struct {
         const char* name;
         bool container;
-    } cases[] = {{"container.nki", true}, {"plain.nki", false}, {"short.nki", false}};
+    } cases[] = {{"container.qzi", true}, {"plain.qzi", false}, {"short.qzi", false}};
     for (const auto& c : cases) {
         OV::GP::FileStream stream;
         ASSERT_TRUE(stream.open(OV::GP::FilePath(folder.file(c.name)), OV::GP::kModeRead)) << c.name;
@@ -191,7 +191,7 @@ TEST(ContainerPatchTest, HeaderItemKeepsItsBytesAndRefusesAShortPayload)
 TEST(ContainerPatchTest, LibraryIdsComeFromTheContainersHeaderItem)
 {
     testing_support::TempFolder folder;
-    const BPath path = BPath::FromFileSystemPath(folder.file("lib.nki"));
+    const BPath path = BPath::FromFileSystemPath(folder.file("lib.qzi"));
     struct Case {
         uint32_t flags;
         uint32_t libraryId;
@@ -201,7 +201,7 @@ TEST(ContainerPatchTest, LibraryIdsComeFromTheContainersHeaderItem)
     const Case cases[] = {{0, 0x0123, 0xAAAA}, {0x10, 0xAAAA, 123u << 16}, {0x20, 123, 0xAAAA}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        writeInstrument(folder.file("lib.nki"), 123, c.flags);
+        writeInstrument(folder.file("lib.qzi"), 123, c.flags);
         uint32_t libraryId = 0xAAAA;
         uint32_t productCode = 0xAAAA;
         GetLibraryIdsOfFile(path, libraryId, productCode);
@@ -215,12 +215,12 @@ TEST(ContainerPatchTest, LibraryIdsComeFromTheContainersHeaderItem)
         auto* preset = dynamic_cast<BOVSoundPreset*>(repository.CreateItem(nullptr, BOVSoundPreset::kType, kAppItemDomain));
         ASSERT_NE(preset, nullptr);
         preset->GetSoundHeader()->header.fill(0x5A);
-        ASSERT_TRUE(repository.Write(OV::GP::FilePath(folder.file("bad.nki"))));
+        ASSERT_TRUE(repository.Write(OV::GP::FilePath(folder.file("bad.qzi"))));
     }
-    writeInstrument(folder.file("whole.nki"), 123, 0);
-    const std::string whole = folder.read("whole.nki");
-    folder.write("cut.nki", whole.substr(0, whole.size() - 100));
-    for (const char* name : {"bad.nki", "cut.nki"}) {
+    writeInstrument(folder.file("whole.qzi"), 123, 0);
+    const std::string whole = folder.read("whole.qzi");
+    folder.write("cut.qzi", whole.substr(0, whole.size() - 100));
+    for (const char* name : {"bad.qzi", "cut.qzi"}) {
         SCOPED_TRACE(name);
         uint32_t libraryId = 7;
         uint32_t productCode = 7;

@@ -40,29 +40,29 @@ TEST(ContainerRoundTripTest, EveryClassOfTheLibraryAndTheApplicationSurvivesASav
     testing_support::TempFolder folder;
     BOVSRepository written;
     ASSERT_NE(buildApplicationTree(written), nullptr);
-    ASSERT_TRUE(written.Write(OV::GP::FilePath(folder.file("every.nki"))));
-    const std::string bytes = folder.read("every.nki");
+    ASSERT_TRUE(written.Write(OV::GP::FilePath(folder.file("every.qzi"))));
+    const std::string bytes = folder.read("every.qzi");
 
     BOVSRepository read;
-    ASSERT_TRUE(read.Read(OV::GP::FilePath(folder.file("every.nki"))));
+    ASSERT_TRUE(read.Read(OV::GP::FilePath(folder.file("every.qzi"))));
     BOVSoundPreset* preset = read.GetPatchItem();
     ASSERT_NE(preset, nullptr);
     ASSERT_NE(read.GetHeaderItem(), nullptr);
     EXPECT_EQ(read.GetHeaderItem()->header[3], uint8_t(22));
-    ASSERT_TRUE(read.Write(OV::GP::FilePath(folder.file("again.nki"))));
-    EXPECT_EQ(folder.read("again.nki"), bytes);
+    ASSERT_TRUE(read.Write(OV::GP::FilePath(folder.file("again.qzi"))));
+    EXPECT_EQ(folder.read("again.qzi"), bytes);
 
     // The library's factory alone reads the application's classes as generic
     // items and writes them back unchanged.
     ItemFactory& installed = installedFactory();
     setItemFactory(&getRepositoryFactory());
     Repository plain;
-    const Status status = plain.load(OV::GP::FilePath(folder.file("every.nki")));
-    const Status saved = isOk(status) ? plain.save(OV::GP::FilePath(folder.file("plain.nki"))) : status;
+    const Status status = plain.load(OV::GP::FilePath(folder.file("every.qzi")));
+    const Status saved = isOk(status) ? plain.save(OV::GP::FilePath(folder.file("plain.qzi"))) : status;
     setItemFactory(&installed);
     ASSERT_EQ(status, kStatusOk);
     ASSERT_EQ(saved, kStatusOk);
-    EXPECT_EQ(folder.read("plain.nki"), bytes);
+    EXPECT_EQ(folder.read("plain.qzi"), bytes);
 }
 
 TEST(ContainerRoundTripTest, AScanReadsApplicationItemsAndLoadsTheRestOnDemand)
@@ -70,7 +70,7 @@ TEST(ContainerRoundTripTest, AScanReadsApplicationItemsAndLoadsTheRestOnDemand)
     testing_support::TempFolder folder;
     BOVSRepository written;
     ASSERT_NE(buildApplicationTree(written), nullptr);
-    const OV::GP::FilePath path(folder.file("every.nki"));
+    const OV::GP::FilePath path(folder.file("every.qzi"));
     ASSERT_TRUE(written.Write(path));
 
     BOVSRepository read;
@@ -80,7 +80,7 @@ TEST(ContainerRoundTripTest, AScanReadsApplicationItemsAndLoadsTheRestOnDemand)
     BOVSoundHeader* header = read.GetHeaderItem();
     ASSERT_NE(header, nullptr);
     EXPECT_FALSE(header->isLoaded());
-    EXPECT_EQ(read.save(OV::GP::FilePath(folder.file("partial.nki"))), kStatusNotLoaded);
+    EXPECT_EQ(read.save(OV::GP::FilePath(folder.file("partial.qzi"))), kStatusNotLoaded);
 
     // The header alone: its preset (of the opaque kind) loads first.
     ASSERT_TRUE(read.loadDeferred(HItem(header), path, *context.deferredItems, 0));
@@ -90,6 +90,6 @@ TEST(ContainerRoundTripTest, AScanReadsApplicationItemsAndLoadsTheRestOnDemand)
 
     // Everything: then the tree writes the file it was read from.
     ASSERT_TRUE(read.loadDeferred(read.getRoot(), path, *context.deferredItems, -1));
-    ASSERT_EQ(read.save(OV::GP::FilePath(folder.file("again.nki"))), kStatusOk);
-    EXPECT_EQ(folder.read("again.nki"), folder.read("every.nki"));
+    ASSERT_EQ(read.save(OV::GP::FilePath(folder.file("again.qzi"))), kStatusOk);
+    EXPECT_EQ(folder.read("again.qzi"), folder.read("every.qzi"));
 }

@@ -44,7 +44,7 @@ TEST(PatchStreamContext, TablesRoundTripWithIndicesTimesAndValues)
 {
     auto writer = PatchStreamContext::ForWriting(nullptr, textPath("/patches"), 0, 0, PatchStreamContext::kPathUnchanged);
     WriteStream indices;
-    writer->AddPath(indices, textPath("/a/one.nki"));
+    writer->AddPath(indices, textPath("/a/one.qzi"));
     writer->AddPath(indices, BPath());
     writer->AddSampleFile(indices, textPath("/s/kick.wav"), 1700000000 * kSecond + 123, 7);
     // The same sample twice makes two entries; no time stores 0.
@@ -65,7 +65,7 @@ TEST(PatchStreamContext, TablesRoundTripWithIndicesTimesAndValues)
     BufferReadStream in(indices.bytes());
     BPath path;
     reader->ReadPathRef(in, path);
-    EXPECT_EQ(path.ToString(), "/a/one.nki");
+    EXPECT_EQ(path.ToString(), "/a/one.qzi");
     EXPECT_TRUE(path.IsHashValid());
     reader->ReadPathRef(in, path);
     EXPECT_TRUE(path.IsEmpty());
@@ -197,7 +197,7 @@ TEST_F(MissingFiles, CollectListsWhatIsGoneOrChanged)
     const BPath gone = absent("gone.wav");
     const BPath irGone = absent("gone-ir.wav");
     const BPath irOptional = absent("optional-ir.wav");
-    const BPath otherGone = absent("other.nkr");
+    const BPath otherGone = absent("other.dat");
     const BPath irPresent = makeFile("ir.wav");
     auto context = roundTrip([&](PatchStreamContext& w, OV::GP::Stream& s) {
         w.AddPath(s, otherGone);
@@ -220,7 +220,7 @@ TEST_F(MissingFiles, CollectListsWhatIsGoneOrChanged)
     std::map<std::string, int32_t> states;
     for (const auto& [key, entry] : table)
         states[key.GetFileName().ToString()] = entry.state;
-    EXPECT_EQ(states, (std::map<std::string, int32_t>{{"other.nkr", 3},
+    EXPECT_EQ(states, (std::map<std::string, int32_t>{{"other.dat", 3},
                                                       {"shifted.wav", 2},
                                                       {"untimed.wav", 2},
                                                       {"gone.wav", 3},
@@ -238,7 +238,7 @@ TEST_F(MissingFiles, ApplyTakesResolutionsButNotIgnoredOrUnfoundEntries)
     const BPath gone = absent("gone.wav");
     const BPath ignored = absent("ignored.wav");
     const BPath unfound = absent("unfound.wav");
-    const BPath unfoundFile = absent("unfound.nkr");
+    const BPath unfoundFile = absent("unfound.dat");
     const BPath found = makeFile("found.wav");
     auto context = roundTrip([&](PatchStreamContext& w, OV::GP::Stream& s) {
         w.AddSampleFile(s, gone, 5 * kSecond, 0);
