@@ -4,6 +4,7 @@
 // "Content Missing" dialog a save and a second load come in on the server
 // (its timer still runs in the dialog's loop). Both are refused and leave
 // nothing behind; once the first load has ended the same save goes through.
+// A quit while such a load waits ends the load and the program.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/ProgramRun.h"
@@ -134,6 +135,27 @@ TEST_F(FileJobOnDisplay, ASaveOrLoadAskedForWhileALoadRunsIsRefusedAndTheSameSav
     });
     if (!why.empty())
         GTEST_SKIP() << why;
+}
+
+// Ctrl-C (SIGTERM) while a load waits in its dialog: the dialog goes, the
+// load ends unfinished, and the program quits as it always does.
+TEST_F(FileJobOnDisplay, AQuitWhileALoadWaitsInItsDialogEndsTheLoadAndTheProgram)
+{
+    if (SetUpEnded())
+        return;
+    const std::filesystem::path gone = Instrument("Gone");
+    std::filesystem::remove(home_.path() / "Gone.wav");
+    run_ = std::make_unique<ProgramRun>(home_.path(),
+                                        std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
+                                        ProgramRun::Input::kNone, "quit", std::string(), x_->display(),
+                                        std::vector<std::string>{"HOME=" + home_.path().string()});
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    Xdo({"mousemove", "--sync", "--window", window_, "480", "60"});
+    ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, gone.string()));
+    ASSERT_FALSE(WaitForWindowTitled("Content Missing").empty()) << run_->out() << run_->err();
+
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->out().find("loaded " + gone.string()), std::string::npos) << run_->out();
 }
 
 } // namespace file_job_on_display_tests
