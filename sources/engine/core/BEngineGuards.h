@@ -35,6 +35,35 @@ private:
     BEngineOperations& engine_;
 };
 
+// The engine's job flag, raised for the guard's life by the first load or
+// save of an instrument file. A load waits on the UI thread in its progress
+// or missing-samples window, whose loop still serves the timers (the
+// automation server's among them): a second load or save asked for there
+// finds the flag up, owns nothing and is refused, as it would otherwise run
+// in the middle of the first.
+class EngineJobFlagGuard {
+public:
+    // The flag is the engine's (BUIHandOver::jobFlag).
+    explicit EngineJobFlagGuard(std::atomic<uint8_t>& jobFlag)
+        : jobFlag_(jobFlag), owns_(jobFlag.exchange(1, std::memory_order_acq_rel) == 0)
+    {
+    }
+    ~EngineJobFlagGuard()
+    {
+        if (owns_)
+            jobFlag_.store(0, std::memory_order_release);
+    }
+    EngineJobFlagGuard(const EngineJobFlagGuard&) = delete;
+    EngineJobFlagGuard& operator=(const EngineJobFlagGuard&) = delete;
+
+    // False: another load or save holds the flag.
+    bool Owns() const { return owns_; }
+
+private:
+    std::atomic<uint8_t>& jobFlag_;
+    bool owns_;
+};
+
 // Takes back one count the owner added; a null counter does nothing.
 class ScopedCountGuard {
 public:

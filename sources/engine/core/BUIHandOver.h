@@ -1,7 +1,10 @@
 #pragma once
 // The hand-over between the user interface and the engine: a mutex with two
-// condition variables and a state, and the semaphore that counts engine jobs.
+// condition variables and a state, the semaphore that counts engine jobs, and
+// the job flag, up while an instrument file is loaded or saved (see
+// EngineJobFlagGuard).
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -15,5 +18,5 @@ struct BUIHandOver {
     int32_t state = 0;
     uint8_t flag = 0;
     std::counting_semaphore<INT_MAX> jobs{0};
-    uint8_t jobFlag = 0;
+    std::atomic<uint8_t> jobFlag{0};
 };

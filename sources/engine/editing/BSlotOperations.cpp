@@ -9,6 +9,7 @@
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BFormManager.h"
+#include "engine/core/BUIHandOver.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -113,6 +114,9 @@ int32_t BSlotOperations::GetSlotLockDepth(int32_t slot) const
 int32_t BSlotOperations::LoadInstrument(int32_t programIndex, int32_t loadFlags, const BPath& path, int32_t quietOption)
 {
     const BEngineTypes::SlotFileIO* io = BEngineStateIO::GetSlotFileIO();
+    const EngineJobFlagGuard job(context_.operations.GetHandOver().jobFlag);
+    if (!job.Owns())
+        return -1;
     EngineNotifyGuard notify(context_.operations);
     int32_t result = -1;
     if (io != nullptr) {
@@ -263,7 +267,8 @@ int32_t BSlotOperations::SaveProgram(int32_t slot, BPath file, BPath sampleFolde
                              int32_t o4, int32_t o5)
 {
     const BEngineTypes::SlotFileIO* io = BEngineStateIO::GetSlotFileIO();
-    if (io == nullptr || slot >= BBank::kSlotCount)
+    const EngineJobFlagGuard job(context_.operations.GetHandOver().jobFlag);
+    if (io == nullptr || slot >= BBank::kSlotCount || !job.Owns())
         return -1;
     BEngineTypes::SlotSaveRequest request;
     request.containerIndex = slot < 0 ? -1 : slot;
@@ -291,6 +296,9 @@ int32_t BSlotOperations::SaveBankProgram(int32_t programIndex, int32_t kind, BPa
 {
     BBank* const rack = context_.operations.GetRack();
     const BEngineTypes::SlotFileIO* io = BEngineStateIO::GetSlotFileIO();
+    const EngineJobFlagGuard job(context_.operations.GetHandOver().jobFlag);
+    if (!job.Owns())
+        return -1;
     BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     if (io == nullptr || !IsProgramSlotUsed(programIndex))
         return -1;

@@ -48,6 +48,8 @@ public:
     // Slots: loading, saving, and what their headers show and set.
     virtual bool IsProgramSlotUsed(int32_t programIndex) const = 0;
     // quietOption: BEngineTypes::kLoadAsking, kLoadQuiet or kLoadAskingWithProgress.
+    // A load or save asked for while another instrument file is loaded or
+    // saved (from a window's loop the first one waits in) is refused: -1.
     virtual int32_t LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption) = 0;
     virtual int32_t ClearSlot(int32_t slot) = 0;
     virtual int32_t RemoveProgram(int32_t programIndex) = 0;
