@@ -3,7 +3,6 @@
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/editing/ZoneSliceEdits.h"
 #include "engine/face/BEngineOperations.h"
-#include "engine/face/BPanelQueries.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BProcessingLocks.h"
@@ -21,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace slice_grid_controls {
 namespace {
@@ -71,11 +69,10 @@ double editNumber(OV::VUX::Form& form, int32_t id)
 
 // The edit's face tells an edit the grid takes from one it keeps: the
 // control draws the same either way.
-// Without a value the edit keeps what it shows.
-void show(OV::VUX::Form& form, int32_t id, std::optional<AlphaNumericalValue> value, bool enabled, uint32_t font)
+void show(OV::VUX::Form& form, int32_t id, AlphaNumericalValue value, bool enabled, uint32_t font)
 {
     if (ValueEditControl* edit = editOf(form, id)) {
-        if (value) edit->setValue(*value, false, 0, nullptr, true);
+        edit->setValue(value, false, 0, nullptr, true);
         edit->setEnabled(enabled);
         if (edit->getTextItem().setFontId(font, form.getFontManager())) edit->invalidate(OV::VUX::Control::kAllDirty);
     }
@@ -143,9 +140,8 @@ struct GridState {
     int32_t mode = BZone::kGridNone;
     bool fixedTempo = false;
     float tempo = 120.0f;
-    bool width = false;
-    int32_t widthNumerator = 0;
-    int32_t widthDenominator = 0;
+    int32_t widthNumerator = 1;
+    int32_t widthDenominator = 16;
     int32_t signatureNumerator = 4;
     int32_t signatureDenominator = 4;
     float sensitivity = 0.0f;
@@ -164,9 +160,8 @@ GridState readGrid(SampleEditorModule& panel)
     state.zone = true;
     state.mode = zone->gridMode;
     state.fixedTempo = zone->fileTempo > 0.0f;
-    // Only a fixed grid has a width.
-    state.width = e->PanelQueries().GetZoneFixedGrid(programIndex, zoneIndex, state.widthNumerator,
-                                                     state.widthDenominator) == 0;
+    state.widthNumerator = zone->fixedUnitNum;
+    state.widthDenominator = zone->fixedUnitDenom;
     state.sensitivity = zone->slicerSens;
     if (state.fixedTempo)
         state.tempo = zone->fileTempo;
@@ -208,7 +203,6 @@ void setGridWidth(OV::VUX::Form& form, SampleEditorModule& panel, int32_t which,
     int32_t zoneIndex = -1;
     if (e == nullptr || panel.selectedZone(&zoneIndex) == nullptr) return;
     const GridState state = readGrid(panel);
-    if (!state.width) return;
     int32_t numerator = state.widthNumerator;
     int32_t denominator = state.widthDenominator;
     const int32_t edit = which == kWidthNumeratorId ? kWidthNumeratorId : kWidthDenominatorId;
@@ -338,11 +332,8 @@ void Refresh(OV::VUX::Form& form, SampleEditorModule& panel, bool shown)
          editFont(editable));
     show(form, kSignatureDenominatorId, AlphaNumericalValue::fromInt(state.signatureDenominator), editable,
          editFont(editable));
-    const auto width = [&](int32_t part) {
-        return state.width ? std::optional(AlphaNumericalValue::fromInt(part)) : std::nullopt;
-    };
-    show(form, kWidthNumeratorId, width(state.widthNumerator), fixed, editFont(fixed));
-    show(form, kWidthDenominatorId, width(state.widthDenominator), fixed, editFont(fixed));
+    show(form, kWidthNumeratorId, AlphaNumericalValue::fromInt(state.widthNumerator), fixed, editFont(fixed));
+    show(form, kWidthDenominatorId, AlphaNumericalValue::fromInt(state.widthDenominator), fixed, editFont(fixed));
     enable(form, kWidthHalfId, fixed);
     enable(form, kWidthDoubleId, fixed);
     // The automatic grid's controls take the width's place.

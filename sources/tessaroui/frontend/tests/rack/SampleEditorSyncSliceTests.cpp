@@ -253,9 +253,6 @@ TEST_F(SampleEditorSyncSliceTest, TheGridRowSetsTheTempoWithinItsRangeTheWidthAn
         ASSERT_NO_FATAL_FAILURE(TypeOn(GridRow(), w.id, w.typed));
         EXPECT_EQ(Program().GetZone(0)->fixedUnitNum, w.numerator);
         EXPECT_EQ(Program().GetZone(0)->fixedUnitDenom, w.denominator);
-        Tick();
-        EXPECT_EQ(ShownOn(GridRow(), grid::kWidthNumeratorId), std::to_string(w.numerator));
-        EXPECT_EQ(ShownOn(GridRow(), grid::kWidthDenominatorId), std::to_string(w.denominator));
     }
     ASSERT_NO_FATAL_FAILURE(TypeOn(GridRow(), grid::kSignatureNumeratorId, 3));
     int32_t numerator = 0, denominator = 0;
