@@ -286,6 +286,7 @@ void InstEdit::Layout()
     const OV::VUX::Control* tabBar = findControl(kTabBarId);
     int32_t y = tabBar != nullptr ? tabBar->getRect().bottom : header.bottom;
     if (ScriptModule* panel = GetScriptSlotPanel(); panel != nullptr && script_->isVisible()) {
+        panel->PlaceParts();
         script_->setRect({header.left, y, header.left + ScriptUIModule::kWidth, y + panel->GetPanelHeight()});
         y += panel->GetPanelHeight();
     }

@@ -93,16 +93,11 @@ void ScriptModule::RefreshFromEngine()
         tab->setState(slot == shownSlot_ ? 1 : 0);
         tab->setText(TabText(*FindShownScriptSlot(engine, programIndex_, slot)));
     }
-    int32_t bottom = 0;
-    ScriptUIModule* scripted = GetScriptedPanel();
-    if (scripted != nullptr) {
+    if (ScriptUIModule* scripted = GetScriptedPanel()) {
         scripted->SetScript(programIndex_, shownSlot_);
         scripted->RebuildScriptUI(true);
-        const OV::GP::Rect area = scriptedHost_->getRect();
-        scriptedHost_->setRect({area.left, area.top, area.right, area.top + scripted->GetPanelHeight()});
         scriptedHost_->setVisible(true);
         scriptedHost_->setEnabled(true);
-        bottom = area.top + scripted->GetPanelHeight();
     }
     const BParScript& shown = *FindShownScriptSlot(engine, programIndex_, shownSlot_);
     // A locked source stays out of sight until its password was given.
@@ -110,17 +105,28 @@ void ScriptModule::RefreshFromEngine()
     if (editorHost_ != nullptr) {
         editorHost_->setVisible(editorOpen);
         editorHost_->setEnabled(editorOpen);
-        if (editorOpen) {
-            const OV::GP::Rect own = editorHost_->getRect();
-            editorHost_->setRect({own.left, bottom, own.right, bottom + own.height()});
-            bottom += own.height();
-        }
     }
+    PlaceParts();
     // Shown first: a hidden panel does not refresh.
     if (ScriptEditModule* editor = GetEditor()) {
         editor->SetScript(programIndex_, shownSlot_);
         editor->SetEditable(editorOpen);
         editor->RefreshFromEngine();
+    }
+}
+
+void ScriptModule::PlaceParts()
+{
+    int32_t bottom = 0;
+    if (const ScriptUIModule* scripted = GetScriptedPanel(); scripted != nullptr && scriptedHost_->isVisible()) {
+        const OV::GP::Rect area = scriptedHost_->getRect();
+        scriptedHost_->setRect({area.left, area.top, area.right, area.top + scripted->GetPanelHeight()});
+        bottom = area.top + scripted->GetPanelHeight();
+    }
+    if (editorHost_ != nullptr && editorHost_->isVisible()) {
+        const OV::GP::Rect own = editorHost_->getRect();
+        editorHost_->setRect({own.left, bottom, own.right, bottom + own.height()});
+        bottom += own.height();
     }
     height_ = bottom;
 }

@@ -45,6 +45,9 @@ public:
     static std::string TabText(const BParScript& slot);
     // The bottom of the last element shown, after the last refresh.
     int32_t GetPanelHeight() const { return height_; }
+    // Stacks the scripted panel and the editor at their present heights: a
+    // scripted panel that grew on its own tick pushes the editor down.
+    void PlaceParts();
     ScriptUIModule* GetScriptedPanel() const;
     ScriptEditModule* GetEditor() const;
     // Whether the editor is open under the slot's panel (its host shown).

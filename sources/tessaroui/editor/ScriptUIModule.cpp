@@ -809,7 +809,20 @@ void ScriptUIModule::layoutGrid()
             }
         }
     }
-    rowCount_ = rowSetting >= 1 ? std::min(rowSetting, ScriptUIGrid::kMaxRows / 2) : grid_.UsedUIRows();
+    if (rowSetting >= 1) {
+        rowCount_ = std::min(rowSetting, ScriptUIGrid::kMaxRows / 2);
+        return;
+    }
+    const int32_t rows = grid_.UsedUIRows();
+    // The panel grew or shrank: the slot panel and the rack around it take
+    // the new height only from a rebuild and a fresh layout of the rack.
+    if (laidOutRows_ > 0 && rows != laidOutRows_) {
+        engine->InvalidateScriptPanel(programIndex_, scriptSlot_);
+        const ModuleNotification everyone{-1, 0};
+        NotifyFormManager(&everyone, true);
+    }
+    rowCount_ = rows;
+    laidOutRows_ = rows;
 }
 
 void ScriptUIModule::placeWidgets()

@@ -255,6 +255,8 @@ private:
     int32_t programIndex_ = -1;
     int32_t scriptSlot_ = 0;
     int32_t rowCount_ = 1;
+    // Rows the last automatic layout counted; 0 before the first.
+    int32_t laidOutRows_ = 0;
     int32_t pixelHeight_ = 0;
     // Label indices a press armed as drag sources.
     std::vector<int32_t> armedLabels_;

@@ -515,11 +515,16 @@ TEST_F(ScriptMenuItemsPanelTest, TheMenuOffersTheItemsTheScriptShows)
 }
 
 // A callback that moves a control changes the layout: the panel builds
-// itself again on its tick and clears the engine's request.
+// itself again on its tick and clears the engine's request. The move gives
+// the panel a second row: it asks once more, and at the next tick the edit
+// view makes room for it.
 TEST_F(ScriptPanelTest, AControlTheScriptMovesIsPlacedAgainOnTheTick)
 {
     auto* button = dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0));
     ASSERT_NE(button, nullptr);
+    const VUX::Control* host = multi->GetEditView()->findControl(InstEdit::kScriptPanelId);
+    ASSERT_NE(host, nullptr);
+    const int32_t hostHeight = host->getRect().height();
     const OV::GP::Rect& rect = button->getRect();
     UIA::Point centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     Mouse(InRack(*panel, centre), UIA::kButtonDown);
@@ -528,12 +533,16 @@ TEST_F(ScriptPanelTest, AControlTheScriptMovesIsPlacedAgainOnTheTick)
     RunBlocks();
     EXPECT_TRUE(engine->IsScriptUIRebuildNeeded(0, 0));
     manager->OnTimer(nullptr);
-    EXPECT_FALSE(engine->IsScriptUIRebuildNeeded(0, 0));
     // Column 2, row 3 of the script is grid cell (1, 2).
     const VUX::Control* moved = panel->GetWidget(ScriptUIModule::kButton, 0);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->getRect(), (OV::GP::Rect{165, 49, 250, 65}));
     EXPECT_EQ(panel->GetPanelHeight(), 95) << "two rows of UI";
+    EXPECT_TRUE(engine->IsScriptUIRebuildNeeded(0, 0)) << "the new row count asks for a rebuild";
+    manager->OnTimer(nullptr);
+    EXPECT_FALSE(engine->IsScriptUIRebuildNeeded(0, 0)) << "the same rows ask no more";
+    EXPECT_EQ(panel->GetPanelHeight(), 95);
+    EXPECT_EQ(host->getRect().height(), hostHeight + 95 - 53) << "the edit view holds the grown panel";
 }
 
 // Font types name the form's fonts: 12 the title face, 0 and unknown types
