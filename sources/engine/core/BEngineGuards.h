@@ -35,32 +35,42 @@ private:
     BEngineOperations& engine_;
 };
 
-// The engine's job flag, raised for the guard's life by the first load or
-// save of an instrument file. A load waits on the UI thread in its progress
-// or missing-samples window, whose loop still serves the timers (the
-// automation server's among them): a second load or save asked for there
-// finds the flag up, owns nothing and is refused, as it would otherwise run
-// in the middle of the first.
+// The engine's job flag, raised for the guard's life by a load or save of an
+// instrument file. A load waits on the UI thread in its progress or
+// missing-samples window, whose loop still serves the timers (the automation
+// server's among them): a second load or save asked for there, on the thread
+// whose job is running, owns nothing and is refused, as it would otherwise run
+// in the middle of the first. Another thread's job is not refused: the slot's
+// locks take the two in turn, as before.
 class EngineJobFlagGuard {
 public:
-    // The flag is the engine's (BUIHandOver::jobFlag).
-    explicit EngineJobFlagGuard(std::atomic<uint8_t>& jobFlag)
-        : jobFlag_(jobFlag), owns_(jobFlag.exchange(1, std::memory_order_acq_rel) == 0)
+    // The flag is the engine's (BUIHandOver::jobFlag): the count of its jobs running.
+    explicit EngineJobFlagGuard(std::atomic<uint8_t>& jobFlag) : jobFlag_(jobFlag), owns_(heldHere_ != &jobFlag)
     {
+        if (!owns_)
+            return;
+        outer_ = heldHere_;
+        heldHere_ = &jobFlag_;
+        jobFlag_.fetch_add(1, std::memory_order_acq_rel);
     }
     ~EngineJobFlagGuard()
     {
-        if (owns_)
-            jobFlag_.store(0, std::memory_order_release);
+        if (!owns_)
+            return;
+        jobFlag_.fetch_sub(1, std::memory_order_acq_rel);
+        heldHere_ = outer_;
     }
     EngineJobFlagGuard(const EngineJobFlagGuard&) = delete;
     EngineJobFlagGuard& operator=(const EngineJobFlagGuard&) = delete;
 
-    // False: another load or save holds the flag.
+    // False: a load or save of this engine runs further out on this thread.
     bool Owns() const { return owns_; }
 
 private:
+    // The flag whose job this thread runs, if any.
+    static inline thread_local const std::atomic<uint8_t>* heldHere_ = nullptr;
     std::atomic<uint8_t>& jobFlag_;
+    const std::atomic<uint8_t>* outer_ = nullptr;
     bool owns_;
 };
 

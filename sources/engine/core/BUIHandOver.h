@@ -1,7 +1,7 @@
 #pragma once
 // The hand-over between the user interface and the engine: a mutex with two
 // condition variables and a state, the semaphore that counts engine jobs, and
-// the job flag, up while an instrument file is loaded or saved (see
+// the job flag, the count of instrument files being loaded or saved (see
 // EngineJobFlagGuard).
 
 #include <atomic>
