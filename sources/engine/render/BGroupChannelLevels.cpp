@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
 static_assert(BGroupChannelLevels::kThreads == BEngineRenderState::kMaxThreads, "rows for every render thread");
+static_assert(BGroupChannelLevels::kThreads % 8 == 0, "the marks are read eight at a time");
 static_assert(std::is_trivial_v<BGroupMeterRows>, "rows made by calloc");
 
 namespace {
@@ -91,9 +93,21 @@ void BGroupChannelLevels::Publish(int32_t frames)
         Raise(outputs_[c], SummedPeak(1, c, frames));
     }
     // Only rows a voice used are written: the others stay untouched pages.
-    for (int32_t r = 0; r < kThreads * 2; ++r)
-        if (rows_[size_t(r)].used != 0)
-            rows_[size_t(r)].used = 0;
+    uint64_t marks[kThreads / 8];
+    std::memcpy(marks, handedOut_, sizeof marks);
+    uint64_t any = 0;
+    for (uint64_t word : marks)
+        any |= word;
+    if (any == 0)
+        return;
+    for (int32_t t = 0; t < kThreads; ++t) {
+        if (handedOut_[t] == 0)
+            continue;
+        handedOut_[t] = 0;
+        for (int32_t side = 0; side < 2; ++side)
+            if (rows_[size_t(t) * 2 + size_t(side)].used != 0)
+                rows_[size_t(t) * 2 + size_t(side)].used = 0;
+    }
 }
 
 BGroupChannelLevels::Peaks BGroupChannelLevels::Take()

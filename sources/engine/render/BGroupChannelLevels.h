@@ -65,7 +65,11 @@ public:
 private:
     BGroupMeterRows* RowsOf(int32_t thread, int32_t side)
     {
-        return thread >= 0 && thread < kThreads ? &rows_[size_t(thread) * 2 + size_t(side)] : nullptr;
+        if (thread < 0 || thread >= kThreads)
+            return nullptr;
+        // Only this thread writes its mark, as only it adds to its rows.
+        handedOut_[thread] = 1;
+        return &rows_[size_t(thread) * 2 + size_t(side)];
     }
     float SummedPeak(int32_t side, int32_t row, int32_t frames) const;
 
@@ -73,6 +77,10 @@ private:
         void operator()(BGroupMeterRows* rows) const { std::free(rows); }
     };
     std::unique_ptr<BGroupMeterRows[], FreeRows> rows_;
+    // Per thread, whether it took its rows since the last publishing: each
+    // row's mark lies on a page of its own, and a block without a shown
+    // group reads none of them.
+    uint8_t handedOut_[kThreads] = {};
     std::atomic<int32_t> users_{0};
     std::atomic<float> inputs_[kChannels] = {};
     std::atomic<float> outputs_[kChannels] = {};
