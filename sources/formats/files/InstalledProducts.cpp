@@ -277,6 +277,17 @@ int32_t RegistryProductInfoService::RecordProductLocation(uint32_t productId, co
     return ProductRegistry().addProducts(libraryFile, added) == kResultOk ? 0 : kUnknown;
 }
 
+int32_t RegistryProductInfoService::StoreProductContentFolder(uint32_t productId, const std::string& folder)
+{
+    using namespace OV::VT3;
+    constexpr int32_t kNotListed = 1;
+    constexpr int32_t kNotStored = 2;
+    const std::optional<ProductHandle> product = RegistryProductOfLibrary(productId);
+    if (!product)
+        return kNotListed;
+    return ProductRegistry().productSetContentDir(product->upid, folder) == kResultOk ? 0 : kNotStored;
+}
+
 void StartProductRegistry()
 {
     using OV::VT3::StaticCommunicator;

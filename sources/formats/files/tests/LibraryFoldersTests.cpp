@@ -474,6 +474,41 @@ TEST(LibraryFolders, AProductInformationFileMakesItsLibraryAddable)
     StopProductRegistry();
 }
 
+// The content folder the user locates for a registry product's library is
+// stored by the registry as the product's setting: the registry's record
+// gives the new folder at once, without a scan.
+TEST(LibraryFolders, ALocatedFolderOfAProductIsTheRegistrysAtOnce)
+{
+    FolderTestEnvironment env;
+    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
+    OV::GP::initFileTypeTable();
+    RefreshLibraryRegistry(true);
+    WriteBrassProductFile(env);
+    bool found = false;
+    ASSERT_TRUE(AddLibraryById(0x0143, found));
+    BLibraryInfo* library = BLibraryInfo::Find(0x0143, 0);
+    ASSERT_NE(library, nullptr);
+
+    // As the box's locating stores the folder it was given.
+    fs::create_directories(env.Root() / "Located");
+    library->SetContentFolder(BPath::FromFileSystemPath(env.Root() / "Located", true));
+    library->SetFlags(library->GetFlags() | BLibraryInfo::kContentFolderChanged);
+    library->StoreContentFolder();
+    library->StoreState();
+
+    std::u16string listed;
+    for (const InstalledProductRecord& record : ProductInfoService::Get().ListInstalledProducts())
+        if (record.productId == 0x0143)
+            listed = record.contentFolder;
+    EXPECT_EQ(fs::path(listed), env.Root() / "Located/");
+    Registry key;
+    std::string stored;
+    ASSERT_TRUE(key.open("Software\\Orvelle\\Test Brass", Registry::KeyRead | Registry::KeyLocalMachine));
+    ASSERT_TRUE(key.readString("ContentDir", stored));
+    EXPECT_EQ(fs::path(stored), env.Root() / "Located/");
+    StopProductRegistry();
+}
+
 // A product whose relevance leaves out this program's version is found but
 // not added; one whose window holds it is.
 TEST(LibraryFolders, AProductForOtherVersionsOfTheProgramIsNotAdded)
