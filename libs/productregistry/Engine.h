@@ -222,6 +222,20 @@ public:
     int32_t productGetProductSpecificKeyAndIntValue(const Uuid& upid, uint32_t index, std::string& key,
                                                     int32_t& value);
     int32_t productIsInstalledAsBundleMember(const Uuid& upid, bool& member);
+    // The ids hosts list the product under: format 0 asks for the
+    // instrument's, any other for the effect's (the information keeps one of
+    // each). The UUID answers 18 when there is none; the number answers 0
+    // with the id 0.
+    int32_t productGetVST3ID(const Uuid& upid, Uuid& id, uint32_t format);
+    int32_t productGetPluginID(const Uuid& upid, int32_t& id, uint32_t format);
+    // Whether the relevance of the product's installed version admits the
+    // installed version of the application: 12 unless it is a content
+    // product, 20 when the application has no record. The flag is cleared
+    // first, whatever the answer.
+    int32_t productIsCompatible(const Uuid& upid, int32_t applicationId, bool& compatible);
+    // The running program as an installed application: on systems where no
+    // installer registers it, its records are its own id and version.
+    void setRunningApplication(uint32_t applicationId, const Version& version);
     // Appends the members the bundle's information lists, each given an
     // entry; 1, and nothing appended, when one cannot have one. Nothing for
     // a product that is no bundle.
@@ -296,6 +310,13 @@ private:
     std::shared_ptr<ResourceManager> resourceManager_;
     std::unique_ptr<ProductDB> productDB_;
     std::atomic<bool> initialised_{false};
+    // The running program's application record; id 0 when none was given.
+    uint32_t runningApplicationId_ = 0;
+    Version runningApplicationVersion_;
+    // The installed version for platform 1 of the application, from the
+    // running program's record or an installed application product; 20
+    // when neither is that application. `productDbMutex_` held.
+    int32_t installedApplicationVersion(uint32_t applicationId, Version& version) const;
     // Held while the category cache is made or handed out; taken before,
     // never inside, the product database's mutex.
     std::mutex categoryMutex_;

@@ -256,4 +256,70 @@ int32_t Engine::productGetBundleMemberFlavourName(const Uuid& bundleUpid, const 
     return kResultNoSuchProduct;
 }
 
+int32_t Engine::productGetVST3ID(const Uuid& upid, Uuid& id, uint32_t format)
+{
+    return answer("productGetVST3ID", upid, [&id, format](const Product& p) {
+        const auto found = p.info->vst3Ids.find(format != 0);
+        if (found == p.info->vst3Ids.end())
+            return static_cast<int32_t>(kResultNotPresent);
+        id = found->second;
+        return static_cast<int32_t>(kResultOk);
+    });
+}
+
+int32_t Engine::productGetPluginID(const Uuid& upid, int32_t& id, uint32_t format)
+{
+    return answer("productGetPluginID", upid, [&id, format](const Product& p) {
+        const auto found = p.info->pluginIds.find(format != 0);
+        id = found != p.info->pluginIds.end() ? static_cast<int32_t>(found->second) : 0;
+        return static_cast<int32_t>(kResultOk);
+    });
+}
+
+void Engine::setRunningApplication(uint32_t applicationId, const Version& version)
+{
+    std::lock_guard lock(productDbMutex_);
+    runningApplicationId_ = applicationId;
+    runningApplicationVersion_ = version;
+}
+
+int32_t Engine::installedApplicationVersion(uint32_t applicationId, Version& version) const
+{
+    if (applicationId != 0 && applicationId == runningApplicationId_) {
+        version = runningApplicationVersion_;
+        return kResultOk;
+    }
+    for (const std::shared_ptr<Product>& entry : productDB_->installedEntries()) {
+        if (entry->info == nullptr || entry->info->type != kTypeApplication ||
+            entry->info->applicationId != applicationId)
+            continue;
+        const auto target = entry->targets.find(1);
+        version = target != entry->targets.end() ? target->second.version : Version();
+        return kResultOk;
+    }
+    return kResultNoSuchProduct;
+}
+
+int32_t Engine::productIsCompatible(const Uuid& upid, int32_t applicationId, bool& compatible)
+{
+    compatible = false;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (const int32_t entered = enterProductQuery(lock); entered != kResultOk)
+        return entered;
+    const std::shared_ptr<const Product> product = productDB_->find(upid);
+    if (product == nullptr)
+        return kResultNoSuchProduct;
+    if (!isContentType(product->info->type))
+        return kResultNotApplicable;
+    Version installed;
+    if (const int32_t found = installedApplicationVersion(static_cast<uint32_t>(applicationId), installed);
+        found != kResultOk)
+        return found;
+    compatible = relevanceFor(*product, static_cast<uint32_t>(applicationId), [&installed](const VersionRange& range) {
+                     return installed.isUnset() || range.contains(installed);
+                 }) != nullptr;
+    log(std::string("productIsCompatible: ") + (compatible ? "true" : "false"), 7);
+    return kResultOk;
+}
+
 } // namespace OV::VT3

@@ -407,6 +407,27 @@ int32_t StaticCommunicator::productIsInstalledAsBundleMember(const Uuid& upid, b
     OV_VT3_FORWARD(productIsInstalledAsBundleMember(upid, member));
 }
 
+int32_t StaticCommunicator::productGetVST3ID(const Uuid& upid, Uuid& id, uint32_t format)
+{
+    OV_VT3_FORWARD(productGetVST3ID(upid, id, format));
+}
+
+int32_t StaticCommunicator::productGetPluginID(const Uuid& upid, int32_t& id, uint32_t format)
+{
+    OV_VT3_FORWARD(productGetPluginID(upid, id, format));
+}
+
+int32_t StaticCommunicator::productIsCompatible(const Uuid& upid, int32_t applicationId, bool& compatible)
+{
+    compatible = false;
+    OV_VT3_FORWARD(productIsCompatible(upid, applicationId, compatible));
+}
+
+void StaticCommunicator::setRunningApplication(int32_t applicationId, const Version& version)
+{
+    engine().setRunningApplication(static_cast<uint32_t>(applicationId), version);
+}
+
 int32_t StaticCommunicator::productGetBundleMembers(const Uuid& upid, std::vector<ProductHandle>& members)
 {
     return appendHandles(members, [&](std::vector<Uuid>& list) { return engine().productGetBundleMembers(upid, list); });

@@ -139,6 +139,12 @@ public:
     int32_t productGetProductSpecificKeyAndIntValue(const Uuid& upid, uint32_t index, std::string& key,
                                                     int32_t& value);
     int32_t productIsInstalledAsBundleMember(const Uuid& upid, bool& member);
+    int32_t productGetVST3ID(const Uuid& upid, Uuid& id, uint32_t format);
+    int32_t productGetPluginID(const Uuid& upid, int32_t& id, uint32_t format);
+    // The flag is cleared before any check.
+    int32_t productIsCompatible(const Uuid& upid, int32_t applicationId, bool& compatible);
+    // The running program's own application record, kept across `init`.
+    void setRunningApplication(int32_t applicationId, const Version& version);
     // These two append to the list.
     int32_t productGetBundleMembers(const Uuid& upid, std::vector<ProductHandle>& members);
     int32_t productGetPartsOfBundle(const Uuid& upid, std::vector<ProductHandle>& parts);

@@ -47,7 +47,6 @@ struct BScriptParser::UIControl {
 
     virtual ControlParValue GetControlPar(int32_t id) const;
     virtual ControlParValue GetControlParAt(int32_t, int32_t) const { return ControlParValue::None(); }
-    virtual void ResetValue() { value = 0; }
     // The declared size of a label or a label-sized control: 1..6 columns, 1..16 rows.
     void SetLabelGridSize(int32_t columns, int32_t rows);
     // The host automation settings of the kinds a host can automate, else null.
@@ -183,7 +182,6 @@ struct BScriptParser::UITableControl : UIControl {
     ControlParValue GetControlParAt(int32_t id, int32_t index) const override;
     // 2..6 columns; one row, or 2..6.
     void SetTableGridSize(int32_t columns, int32_t rows, int32_t valueRange);
-    void ClearValues() { columns.fill(0); }
     std::array<int32_t, kMaxColumns> columns{};
     int32_t size = 2;
     int32_t shownColumns = 2;

@@ -58,7 +58,8 @@ protected:
                        "<Product version=\"1\"><Name>Tessaro</Name><InternalName>tessaro</InternalName><Type>app</Type>"
                        "<UPID>" +
                        kUpidApplication + "</UPID><RegKey>Test App</RegKey><BinName>tessaro</BinName>"
-                       "<BinName target=\"VST\">tessaro-vst</BinName></Product>");
+                       "<BinName target=\"VST\">tessaro-vst</BinName><PluginID>0x54735231</PluginID>"
+                       "<VST3ID fx=\"true\">0123456789ABCDEF0123456789ABCDEF</VST3ID></Product>");
         RegistryTestHome::setProductValue("Test Keys", "ContentDir", "/c/keys");
         RegistryTestHome::setProductValue("Test Keys", "ContentVersion", "2.0");
         RegistryTestHome::setProductValue("Test Bundle", "InstallDir", "/c/bundle");
@@ -169,6 +170,59 @@ TEST_F(ProductQueries, NativeContentFollowsTheInstalledVersionsBlock)
         EXPECT_EQ(native, c.native) << c.application << " " << c.version.toString();
         EXPECT_EQ(nativeFrom, c.nativeFrom) << c.application << " " << c.version.toString();
     }
+}
+
+// Hosts list the application by one id for its instrument and one for its
+// effect; an id the information does not give answers differently per kind.
+TEST_F(ProductQueries, PluginIdsAnswerPerKind)
+{
+    int32_t id = -1;
+    EXPECT_EQ(facade_.productGetPluginID(upid(kUpidApplication), id, 0), kResultOk);
+    EXPECT_EQ(id, 0x54735231);
+    id = -1;
+    EXPECT_EQ(facade_.productGetPluginID(upid(kUpidApplication), id, 256), kResultOk);
+    EXPECT_EQ(id, 0);
+    Uuid vst3{};
+    EXPECT_EQ(facade_.productGetVST3ID(upid(kUpidApplication), vst3, 256), kResultOk);
+    EXPECT_EQ(uuidToText(vst3), "01234567-89ab-cdef-0123-456789abcdef");
+    vst3 = Uuid{};
+    EXPECT_EQ(facade_.productGetVST3ID(upid(kUpidApplication), vst3, 0), kResultNotPresent);
+    EXPECT_TRUE(vst3.is_nil());
+    EXPECT_EQ(facade_.productGetPluginID(upid(kUpidOther), id, 0), kResultNoSuchProduct);
+}
+
+// Keys 2.0 takes its second relevance block: the program from 3.0 to 4.0.
+// The flag is cleared whatever the answer.
+TEST_F(ProductQueries, CompatibilityChecksTheApplicationsInstalledVersion)
+{
+    const struct {
+        const char* product;
+        int32_t application;
+        Version running;
+        int32_t result;
+        bool compatible;
+    } cases[] = {
+        {kUpidA, 2, Version(3, 5, 0), kResultOk, true},   {kUpidA, 2, Version(4, 0, 1), kResultOk, false},
+        {kUpidA, 2, Version(1, 0, 0), kResultOk, false},  {kUpidA, 3, Version(3, 5, 0), kResultNoSuchProduct, false},
+        {kUpidB, 2, Version(3, 5, 0), kResultNoSuchProduct, false},
+        {kUpidApplication, 2, Version(3, 5, 0), kResultNotApplicable, false},
+        {kUpidOther, 2, Version(3, 5, 0), kResultNoSuchProduct, false},
+    };
+    for (const auto& c : cases) {
+        facade_.setRunningApplication(2, c.running);
+        bool compatible = true;
+        EXPECT_EQ(facade_.productIsCompatible(upid(c.product), c.application, compatible), c.result)
+            << c.product << " " << c.running.toString();
+        EXPECT_EQ(compatible, c.compatible) << c.product << " " << c.running.toString();
+    }
+    // Without the running program's record the installed application
+    // product answers; its version is not known here, and an unknown version
+    // is admitted by any window.
+    facade_.setRunningApplication(0, Version());
+    bool compatible = false;
+    EXPECT_EQ(facade_.productIsCompatible(upid(kUpidA), 2, compatible), kResultOk);
+    EXPECT_TRUE(compatible);
+    EXPECT_EQ(facade_.productIsCompatible(upid(kUpidA), 3, compatible), kResultNoSuchProduct);
 }
 
 // The bundle lists its members by registry key or name; one the registry

@@ -254,6 +254,48 @@ TEST_F(InstHeaderTest, TheSlotGetsItsHeaderFormByWhatItHoldsAndWhetherItIsMinimi
     EXPECT_EQ(dynamic_cast<VUX::TextEditControl*>(big.findControl(6))->getText(), "Grand");
 }
 
+// A banner picture lies behind the whole frame, its top the offset above
+// the frame's; the header then draws no background. A minimised header
+// shows it in its own label.
+TEST_F(InstHeaderTest, TheBannerLiesBehindTheHeaderAtItsOffset)
+{
+    constexpr uint32_t kPicture = 762;
+    InstHeaderBig& big = BuildBig();
+    auto* control = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+    ASSERT_NE(control, nullptr);
+    auto* frame = dynamic_cast<InstHeaderForm*>(control->getSubForm());
+    ASSERT_NE(frame, nullptr);
+    auto* background = dynamic_cast<VUX::LabelControl*>(frame->findControl(InstHeaderForm::kBackgroundLabelId));
+    const VUX::Control* track = frame->findControl(InstHeaderForm::kProgressTrackId);
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(track, nullptr);
+    const int32_t trackTop = track->getRect().top;
+    control->SetBanner(int32_t(kPicture), 40);
+    EXPECT_TRUE(big.IsBannerMode());
+    EXPECT_EQ(background->getPictureId(), kPicture);
+    EXPECT_EQ(background->getRect(), (OV::GP::Rect{0, -40, 633, 68}));
+    EXPECT_EQ(track->getRect().top, trackTop);
+    control->SetBanner(-1, 0);
+    EXPECT_FALSE(big.IsBannerMode());
+    EXPECT_EQ(background->getRect(), (OV::GP::Rect{0, 0, 633, 68}));
+    EXPECT_EQ(track->getRect().top, trackTop);
+
+    holder_.deleteControl(16);
+    engine->GetRack()->GetSlot(0)->smallRackUnit = 1;
+    ASSERT_NE(dynamic_cast<InstHeaderSmall*>(Build()), nullptr);
+    control = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+    ASSERT_NE(control, nullptr);
+    auto* banner = dynamic_cast<VUX::LabelControl*>(control->getSubForm()->findControl(InstHeaderSmall::kBannerLabelId));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisible());
+    control->SetBanner(int32_t(kPicture), 12);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->getPictureId(), kPicture);
+    EXPECT_EQ(banner->getRect(), (OV::GP::Rect{0, -12, 633, 34}));
+    control->SetBanner(-1, 0);
+    EXPECT_FALSE(banner->isVisible());
+}
+
 TEST_F(InstHeaderTest, AMinimisedSlotGetsTheSmallHeaderAndTheSwitchTogglesTheFlag)
 {
     engine->GetRack()->GetSlot(0)->smallRackUnit = 1;

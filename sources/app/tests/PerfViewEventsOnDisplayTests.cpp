@@ -252,4 +252,65 @@ TEST_F(PerfViewStripOnDisplay, AViewOfTwoGridRowsTakesAStripOf91PixelsUnderTheHe
     ExpectGolden("perf-view-strip-two-rows");
 }
 
+// An instrument's wallpaper is its banner in the rack: one picture behind
+// the header and the view under it, its top moved up by the view's skin
+// offset, the header's controls drawn over it.
+class PerfViewBannerOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    static constexpr uint32_t kCutOff = 0xFF2040C0;
+    static constexpr uint32_t kBehindHeader = 0xFF30A070;
+    static constexpr uint32_t kBehindView = 0xFFC06030;
+    static constexpr int kOffset = 20;
+
+    void SetUp() override
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
+        shotHeight_ = 200;
+        // Bands: the rows the offset cuts off, the header's 68, then the view's.
+        testing_support::PngImage wallpaper;
+        wallpaper.width = 700;
+        wallpaper.height = 300;
+        for (int y = 0; y < wallpaper.height; ++y)
+            for (int x = 0; x < wallpaper.width; ++x)
+                wallpaper.pixels.push_back(y < kOffset ? kCutOff : y < kOffset + 68 ? kBehindHeader : kBehindView);
+        const std::filesystem::path file = home_.path() / "banner.png";
+        ASSERT_TRUE(testing_support::writePng(file.string(), wallpaper));
+        InstrumentSpec instrument = ToneInstrument("Banner", kRate, 480.0);
+        instrument.script = "on init\n"
+                            "make_perfview\n"
+                            "declare ui_knob $level(0, 100, 1)\n"
+                            "set_control_par_str($INST_WALLPAPER_ID, $CONTROL_PAR_PICTURE, \"" +
+                            file.string() + "\")\n"
+                            "set_skin_offset(" + std::to_string(kOffset) + ")\n"
+                            "end on\n";
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "banner.qzi", "perfviewbanner"));
+    }
+};
+
+TEST_F(PerfViewBannerOnDisplay, TheWallpaperRunsBehindTheHeaderAndItsView)
+{
+    WaitUntilSettled();
+    const testing_support::PngImage shot = Shot();
+    int firstHeaderRow = -1;
+    int firstViewRow = -1;
+    int cutOff = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const uint32_t pixel = shot.at(x, y) | 0xFF000000u;
+            cutOff += pixel == kCutOff ? 1 : 0;
+            if (pixel == kBehindHeader && firstHeaderRow < 0)
+                firstHeaderRow = y;
+            if (pixel == kBehindView && firstViewRow < 0)
+                firstViewRow = y;
+        }
+    EXPECT_EQ(cutOff, 0);
+    ASSERT_GE(firstHeaderRow, 0);
+    ASSERT_GE(firstViewRow, 0);
+    // The view's part of the picture starts where the view does, under the header.
+    EXPECT_EQ(firstViewRow - firstHeaderRow, 68);
+    ExpectGolden("perf-view-banner");
+}
+
 } // namespace perf_view_events_on_display_tests

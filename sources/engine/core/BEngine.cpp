@@ -10,6 +10,7 @@
 #include "engine/core/BScriptControlAccess.h"
 #include "engine/core/BScriptVariableReader.h"
 #include "engine/core/BEngineNotificationQueue.h"
+#include "uia/EventTimer.h"
 #include "uia/MonotonicClock.h"
 #include "engine/core/BEngineEditFollowUps.h"
 #include "engine/core/BEngineRegistry.h"
@@ -80,8 +81,12 @@ BEngine::BEngine()
     frequencyArea_.Start(globalPool_, kSpectralAreaBytes);
     try {
         libraryPacker_ = std::make_unique<BLibraryPacker>(kLibraryPackerLimit, this);
+        // Ages are read on the clock the drain's timer runs on, so that the
+        // waits of the coalesced records pass as its ticks do.
+        const OV::UIA::EventTimerManager* timers = OV::UIA::EventTimerManager::instance();
         notifications_ = std::make_unique<BEngineNotificationQueue>(
-            [this](const BEngineNotification& record) { ExecuteRequest(record); }, OV::UIA::MonotonicClock::system());
+            [this](const BEngineNotification& record) { ExecuteRequest(record); },
+            timers != nullptr ? timers->clock() : OV::UIA::MonotonicClock::system());
 
         enginePool_.SetDefaultChunkSize(kEnginePoolChunkSize);
         enginePool_.AddChunk(kEnginePoolChunkSize);

@@ -105,6 +105,11 @@ void BEngineNotificationQueue::Drain()
 {
     if (holdCount_.load(std::memory_order_acquire) > 0)
         return;
+    // A record's work may run a window of its own (a purge's progress, a
+    // load's message), whose loop ticks the timer again: that drain hands on
+    // nothing, so that no work starts inside another and the walk of the
+    // pending map is not changed under it. The rest goes on after it.
+    const UsageGuard draining = Hold();
     // The producers may not write to the log: the drain tells of what they lost.
     const uint32_t refused = refused_.load(std::memory_order_relaxed);
     if (refused != reportedRefusals_) {

@@ -140,6 +140,7 @@ private:
     int32_t WriteScriptControl(const BParameterTarget& t);
     void FollowUp(const BEngineNotification& record);
     void RefreshChain(const BParameterTarget& t);
+    void NoteConvolutionSetting(int32_t programIndex, int32_t slotIndex, int32_t genericIndex);
 
     Outcome WriteOne(BParameterTarget& t, const BParameterTarget& addressed);
     Outcome WriteSpecial(BParameterTarget& t, const BParameterTarget& addressed, bool& handled);
@@ -301,9 +302,26 @@ int32_t ParameterWriter::WriteChainLevel(int32_t programIndex, int32_t slotIndex
     }
     if (written && FeedsSystemScript(id_) && addressed.level == BParameterLevel::kInstrument)
         FollowUp(MakeFollowUp(kFollowScripts, programIndex));
+    if (written && BEngineNotification::IsCoalesced(id_))
+        NoteConvolutionSetting(programIndex, slotIndex, genericIndex);
     if (!written && noRule && IsMeterId(id_))
         return kParameterWriteDone;
     return ToResult(written, noRule, refused);
+}
+
+void ParameterWriter::NoteConvolutionSetting(int32_t programIndex, int32_t slotIndex, int32_t genericIndex)
+{
+    // The usage data count how often a convolution's settings were changed:
+    // a knob's drag writes many values into one slot, and the drain hands on
+    // the newest of them once. Any thread, the audio thread too; a full
+    // ring drops it uncounted.
+    BEngineNotification record;
+    record.kind = id_;
+    record.about[0] = programIndex;
+    record.about[1] = genericIndex;
+    record.about[2] = slotIndex;
+    if (BEngineNotificationQueue* queue = engine_.GetNotificationQueue())
+        (void)queue->Push(record);
 }
 
 void ParameterWriter::RefreshChain(const BParameterTarget& t)

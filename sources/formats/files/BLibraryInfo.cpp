@@ -142,7 +142,12 @@ void BLibraryInfo::Save(bool withFiles) const
         bool completed = false;
         if ((flags_ & kContentFolderChanged) != 0) {
             const std::string text = storedContentFolder_.empty() ? contentFolder_.ToString() : storedContentFolder_;
-            if (key.writeString("ContentDir", text)) {
+            // A registry product's folder is its product's setting: the
+            // registry stores it and its record follows.
+            int32_t stored = 1;
+            if (root == OV::GP::Registry::KeyLocalMachine && libraryId_ != 0 && libraryId_ != kLegacyLibraryId)
+                stored = ProductInfoService::Get().StoreProductContentFolder(libraryId_, text);
+            if (stored == 0 || (stored == 1 && key.writeString("ContentDir", text))) {
                 flags_ &= ~kContentFolderChanged;
                 completed = true;
                 // An older folder in the user's key would be read first.

@@ -1,7 +1,8 @@
 #include "formats/files/FileLibraries.h"
 
-#include <algorithm>
-#include <cctype>
+#include "formats/files/BFolderIterator.h"
+#include "formats/files/FindFileByExtension.h"
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,29 +32,6 @@ std::string KeyOf(const BPath& libraryFile)
     return libraryFile.ToFileSystemPath().lexically_normal().string();
 }
 
-bool IsLibraryFile(const std::filesystem::directory_entry& entry)
-{
-    std::error_code error;
-    if (!entry.is_regular_file(error))
-        return false;
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return extension == ".QZLB";
-}
-
-// The first library file in the folder's root, in name order so that a
-// folder with two gives the same one every time.
-std::filesystem::path LibraryFileIn(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    std::filesystem::path found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (IsLibraryFile(entry) && (found.empty() || entry.path() < found))
-            found = entry.path();
-    return found;
-}
-
 } // namespace file_libraries
 
 BPath RegisterFileLibraryOf(const BPath& file)
@@ -64,15 +42,16 @@ BPath RegisterFileLibraryOf(const BPath& file)
         return BPath();
     // Only the folders the path goes through "Instruments" from are library
     // folders to be: no other folder on the way is listed.
-    std::filesystem::path libraryFile;
-    for (std::filesystem::path folder = at.parent_path(); libraryFile.empty() && folder.has_relative_path();
+    BPath path;
+    BFolderIterator iterator;
+    for (std::filesystem::path folder = at.parent_path(); path.IsEmpty() && folder.has_relative_path();
          folder = folder.parent_path()) {
         if (folder.filename() == "Instruments")
-            libraryFile = LibraryFileIn(folder.parent_path());
+            path = FindFileByExtension(iterator, BPath::FromFileSystemPath(folder.parent_path(), true), "QZLB");
     }
-    if (libraryFile.empty())
+    std::filesystem::path libraryFile;
+    if (path.IsEmpty() || !path.ToFileSystemPath(libraryFile))
         return BPath();
-    const BPath path = BPath::FromFileSystemPath(libraryFile);
     std::lock_guard lock(RegistryLock());
     std::unique_ptr<BLibraryInfo>& record = Registered()[KeyOf(path)];
     if (record == nullptr) {

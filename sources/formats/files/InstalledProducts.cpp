@@ -1,6 +1,7 @@
 #include "formats/files/InstalledProducts.h"
 
 #include "formats/files/BLibraryInfo.h"
+#include "formats/files/BinPatchHeader.h"
 #include "formats/files/LibraryFolders.h"
 #include "gp/PathText.h"
 #include "gp/Registry.h"
@@ -104,11 +105,13 @@ std::vector<OV::VT3::ProductHandle> RelevantRegistryProducts()
     return relevant;
 }
 
-// Those that carry a library number.
+// Those that carry a library number. One whose relevance leaves out this
+// program's version is listed but cannot be added.
 void AppendRegistryProducts(std::vector<InstalledProductRecord>& records)
 {
     using namespace OV::VT3;
     StaticCommunicator& registry = ProductRegistry();
+    const int32_t tessaro = ApplicationNameTable::instance().idOf("tessaro");
     for (const ProductHandle& product : RelevantRegistryProducts()) {
         int32_t number = 0;
         InstalledProductRecord record;
@@ -119,7 +122,9 @@ void AppendRegistryProducts(std::vector<InstalledProductRecord>& records)
             registry.productGetContentDir(product.upid, record.contentFolder) != kResultOk)
             continue;
         record.productId = ToLibraryBcd(static_cast<uint32_t>(number));
-        record.usable = !record.contentFolder.empty();
+        bool compatible = false;
+        record.usable = !record.contentFolder.empty() &&
+                        (registry.productIsCompatible(product.upid, tessaro, compatible) != kResultOk || compatible);
         records.push_back(std::move(record));
     }
 }
@@ -272,6 +277,17 @@ int32_t RegistryProductInfoService::RecordProductLocation(uint32_t productId, co
     return ProductRegistry().addProducts(libraryFile, added) == kResultOk ? 0 : kUnknown;
 }
 
+int32_t RegistryProductInfoService::StoreProductContentFolder(uint32_t productId, const std::string& folder)
+{
+    using namespace OV::VT3;
+    constexpr int32_t kNotListed = 1;
+    constexpr int32_t kNotStored = 2;
+    const std::optional<ProductHandle> product = RegistryProductOfLibrary(productId);
+    if (!product)
+        return kNotListed;
+    return ProductRegistry().productSetContentDir(product->upid, folder) == kResultOk ? 0 : kNotStored;
+}
+
 void StartProductRegistry()
 {
     using OV::VT3::StaticCommunicator;
@@ -282,6 +298,11 @@ void StartProductRegistry()
         NoteWaitedScan(scan);
         return;
     }
+    // No installer registers the program here: its own version is the
+    // application record the products' relevance is checked against.
+    const uint32_t packed = GetAppVersionPacked();
+    registry.setRunningApplication(OV::VT3::ApplicationNameTable::instance().idOf("tessaro"),
+                                   OV::VT3::Version(packed >> 24, (packed >> 16) & 0xFF, (packed >> 8) & 0xFF));
     registry.open();
     if (registry.init() != OV::VT3::kResultOk ||
         registry.checkVersion(StaticCommunicator::interfaceVersion()) != OV::VT3::kResultOk)

@@ -34,6 +34,11 @@ public:
     // installed: 0 recorded, 1 the file is another product's, 2 nothing
     // known of the product or the file.
     virtual int32_t RecordProductLocation(uint32_t /*productId*/, const std::string& /*libraryFile*/) { return 2; }
+    // The library's content folder the user chose, stored as the product's
+    // own setting so that the registry's record follows at once: 0 stored,
+    // 1 no product of the registry is the library's (the caller stores it),
+    // 2 it could not be stored. UI thread; waits for a running scan.
+    virtual int32_t StoreProductContentFolder(uint32_t /*productId*/, const std::string& /*folder*/) { return 1; }
     // The user asked for the installed products to be looked at again: a
     // complete scan starts on the registry's own thread and is not waited for
     // (nothing while the registry does not run).
@@ -61,6 +66,7 @@ public:
     std::vector<InstalledProductRecord> ListInstalledProducts() override;
     std::vector<uint8_t> ProductPicturePng(uint32_t productId) override;
     int32_t RecordProductLocation(uint32_t productId, const std::string& libraryFile) override;
+    int32_t StoreProductContentFolder(uint32_t productId, const std::string& folder) override;
     std::string ProductCompany(uint32_t productId) override;
     std::vector<std::string> ProductInstrumentCategories(uint32_t productId) override;
     // The scan's thread tells its end to the registry's listener; the UI

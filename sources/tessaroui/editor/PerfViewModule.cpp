@@ -7,6 +7,7 @@
 #include "vux/core/src/controls/Control.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/detail/PanelItem.h"
 #include "vux/core/src/forms/FormContainer.h"
 
 namespace {
@@ -50,6 +51,21 @@ void PerfViewModule::initialize()
         tabBar_->setEnabled(false);
     }
     rebuildView(false);
+}
+
+void PerfViewModule::SetUnderBanner(bool under)
+{
+    if (under == underBanner_)
+        return;
+    underBanner_ = under;
+    setBackgroundMode(under ? OV::VUX::DETAIL::PanelItem::kNoFill : OV::VUX::DETAIL::PanelItem::kColourFill);
+}
+
+void PerfViewModule::drawBackground(OV::UIA::Picture& picture, const OV::GP::Rect& full, const OV::GP::Rect& clip)
+{
+    if (underBanner_)
+        return;
+    ScriptUIModule::drawBackground(picture, full, clip);
 }
 
 int32_t PerfViewModule::shownTabCount() const

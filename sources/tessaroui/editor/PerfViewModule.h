@@ -39,6 +39,11 @@ public:
     int32_t GetListedSlot(int32_t entry) const { return slots_[static_cast<size_t>(entry)]; }
     OV::VUX::SwitchControl* GetTab(int32_t entry) const { return tabs_[static_cast<size_t>(entry)]; }
     int32_t GetFullRebuildCount() const { return fullRebuilds_; }
+    // Over the header's banner, which shows the instrument's picture, the
+    // view draws neither its colour nor the picture again.
+    void SetUnderBanner(bool under);
+    bool IsUnderBanner() const { return underBanner_; }
+    void drawBackground(OV::UIA::Picture& picture, const OV::GP::Rect& full, const OV::GP::Rect& clip) override;
 
 private:
     // The slots and tabs as the instrument is now; then the panel again in
@@ -50,4 +55,5 @@ private:
     std::array<OV::VUX::SwitchControl*, 5> tabs_{};
     OV::VUX::SwitchControl* tabBar_ = nullptr;
     int32_t fullRebuilds_ = 0;
+    bool underBanner_ = false;
 };

@@ -8,6 +8,8 @@
 #include "tessaroui/frontend/InstHeaderForm.h"
 #include "tessaroui/frontend/InstHeaderSmall.h"
 #include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/detail/PanelItem.h"
 
 InstHeaderBaseSFC::FormChoice InstHeaderBaseSFC::ChooseForm(int32_t slotKind, bool minimised)
 {
@@ -77,4 +79,26 @@ OV::UIA::Size InstHeaderBaseSFC::ComputeSize(bool tabs)
 {
     auto* frame = getFormId() == InstHeaderForm::kFormId ? dynamic_cast<InstHeaderForm*>(getSubForm()) : nullptr;
     return frame != nullptr ? frame->ComputeSize(tabs) : OV::UIA::Size{0, 0};
+}
+
+void InstHeaderBaseSFC::SetBanner(int32_t pictureId, int32_t offset)
+{
+    OV::VUX::Form* form = getSubForm();
+    if (form == nullptr) return;
+    if (getFormId() == InstHeaderForm::kFormId) {
+        if (auto* frame = dynamic_cast<InstHeaderForm*>(form)) frame->SetBanner(pictureId, offset);
+        return;
+    }
+    if (getFormId() != InstHeaderSmall::kFormId) return;
+    auto* banner = dynamic_cast<OV::VUX::LabelControl*>(form->findControl(InstHeaderSmall::kBannerLabelId));
+    if (banner == nullptr) return;
+    if (pictureId < 0) {
+        banner->setVisible(false);
+        return;
+    }
+    banner->setBackgroundMode(OV::VUX::DETAIL::PanelItem::kPictureFill);
+    if (banner->getPictureId() != static_cast<uint32_t>(pictureId)) banner->setPictureId(static_cast<uint32_t>(pictureId));
+    const OV::UIA::Size size = form->getSize();
+    banner->setRect({0, -offset, size.width, size.height});
+    banner->setVisible(true);
 }

@@ -38,6 +38,9 @@ public:
     // shown or hidden, and the frame's size (0 x 0 for other headers).
     void ShowPerformanceView(bool show, int32_t programIndex, int32_t scriptSlot);
     OV::UIA::Size ComputeSize(bool tabs);
+    // The instrument's picture (-1 none) behind its header, its top `offset`
+    // pixels above the header's; nothing for a bank's.
+    void SetBanner(int32_t pictureId, int32_t offset);
     // The rack page form that holds this host.
     OV::VUX::Form* GetRackForm() const { return rackForm_; }
     void SetRackForm(OV::VUX::Form* form) { rackForm_ = form; }

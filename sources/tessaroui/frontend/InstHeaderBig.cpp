@@ -9,6 +9,7 @@
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/detail/PanelItem.h"
 
 void InstHeaderBig::initialize()
 {
@@ -171,4 +172,11 @@ void InstHeaderBig::ApplySnapshotView(bool on)
             bar->SetProgramIndex(programIndex_);
             bar->RebuildSnapshotList();
         }
+}
+
+void InstHeaderBig::SetBannerMode(bool banner)
+{
+    if (banner == bannerMode_) return;
+    bannerMode_ = banner;
+    setBackgroundMode(banner ? OV::VUX::DETAIL::PanelItem::kNoFill : OV::VUX::DETAIL::PanelItem::kColourFill);
 }

@@ -39,10 +39,15 @@ public:
     bool IsSnapshotViewOn() const { return !infoViewOn_; }
     // Null without the bar.
     InstSnapshotForm* GetSnapshotBar() const;
+    // Over the instrument's banner the header draws no background of its own.
+    void SetBannerMode(bool banner);
+    bool IsBannerMode() const { return bannerMode_; }
 
 private:
     void ApplySnapshotView(bool on);
     // The built-in picture of the instrument's icon, at the label's place;
     // shown in the editor, or while the instrument's scripts leave it shown.
     void ShowInstrumentIcon();
+
+    bool bannerMode_ = false;
 };

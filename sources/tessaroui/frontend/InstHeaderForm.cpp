@@ -7,6 +7,7 @@
 #include "engine/patch/BZone.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/editor/PerfViewModule.h"
 #include "tessaroui/frontend/PerfViewSubFormCtrl.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
@@ -32,7 +33,10 @@ void InstHeaderForm::initialize()
         background->setRect({0, 0, size.width, size.height});
     }
     for (const int32_t id : {kProgressTrackId, kProgressFillId})
-        if (OV::VUX::Control* bar = findControl(id)) bar->setVisible(false);
+        if (OV::VUX::Control* bar = findControl(id)) {
+            bar->setVisible(false);
+            progressTops_[id == kProgressTrackId ? 0 : 1] = bar->getRect().top;
+        }
     if (const OV::VUX::Control* fill = findControl(kProgressFillId)) progressFullWidth_ = fill->getRect().width();
     // Shown once the instrument has a view.
     if (PerfViewSubFormCtrl* view = GetPerfViewHost(); view != nullptr && view->isVisible()) {
@@ -128,7 +132,50 @@ void InstHeaderForm::ShowPerformanceView(bool show, int32_t programIndex, int32_
         view->setEnabled(show);
     }
     if (show)
-        if (PerfViewModule* module = view->GetModule()) module->Rebuild();
+        if (PerfViewModule* module = view->GetModule()) {
+            module->SetUnderBanner(bannerShown_);
+            module->Rebuild();
+        }
+}
+
+void InstHeaderForm::SetBanner(int32_t pictureId, int32_t offset)
+{
+    const InstHeaderBase* header = hostControl_ != nullptr ? hostControl_->GetModule() : nullptr;
+    const TessaroFormManager* manager = header != nullptr ? header->GetFormManager() : nullptr;
+    const bool raised = manager != nullptr && manager->GetViewMode() == 2;
+    bannerOffset_ = offset;
+    if (raised)
+        if (const OV::VUX::Control* big = findControl(kBigHeaderId)) offset += big->getRect().height();
+    if (raised != progressRaised_) {
+        progressRaised_ = raised;
+        for (const int32_t id : {kProgressTrackId, kProgressFillId})
+            if (OV::VUX::Control* bar = findControl(id)) {
+                const OV::GP::Rect r = bar->getRect();
+                const int32_t top = progressTops_[id == kProgressTrackId ? 0 : 1] - (raised ? 64 : 0);
+                bar->setRect({r.left, top, r.right, top + r.height()});
+            }
+    }
+    const bool shown = pictureId >= 0;
+    if (shown != bannerShown_) {
+        bannerShown_ = shown;
+        if (auto* big = dynamic_cast<InstHeaderBig*>(hostControl_ != nullptr ? hostControl_->GetModule() : nullptr))
+            big->SetBannerMode(shown);
+        if (PerfViewSubFormCtrl* view = GetPerfViewHost())
+            if (PerfViewModule* module = view->GetModule()) module->SetUnderBanner(shown);
+    }
+    auto* background = dynamic_cast<OV::VUX::LabelControl*>(findControl(kBackgroundLabelId));
+    if (background == nullptr) return;
+    const OV::UIA::Size size = getSize();
+    const OV::GP::Rect r = background->getRect();
+    if (!shown) {
+        background->setBackgroundMode(OV::VUX::DETAIL::PanelItem::kColourFill);
+        background->setRect({r.left, r.top < 0 ? 0 : r.top, r.left + size.width, size.height});
+        return;
+    }
+    background->setBackgroundMode(OV::VUX::DETAIL::PanelItem::kPictureFill);
+    if (background->getPictureId() != static_cast<uint32_t>(pictureId))
+        background->setPictureId(static_cast<uint32_t>(pictureId));
+    background->setRect({r.left, -offset, r.left + size.width, size.height});
 }
 
 int32_t InstHeaderForm::StripHeight(int32_t rows, int32_t pixels, bool tabs)
@@ -169,10 +216,11 @@ OV::UIA::Size InstHeaderForm::ComputeSize(bool tabs)
             view->setRect({place.left, place.top, place.left + width, place.top + height});
         size = {width, size.height + height};
     }
+    // The bottom stays the frame's: a banner's picture may start above it.
     if (auto* background = findControl(kBackgroundLabelId)) {
         const OV::GP::Rect r = background->getRect();
-        if (r.width() != size.width || r.height() != size.height)
-            background->setRect({r.left, r.top, r.left + size.width, r.top + size.height});
+        if (r.width() != size.width || r.bottom != size.height)
+            background->setRect({r.left, r.top, r.left + size.width, size.height});
     }
     return size;
 }

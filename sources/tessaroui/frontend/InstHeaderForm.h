@@ -59,6 +59,14 @@ public:
     static bool HasPerformanceView(const BProgram& program);
     static bool HasSeveralPerformanceViews(const BProgram& program);
 
+    // The instrument's picture behind the header and its view: its top
+    // `offset` pixels above the form's (and above the big header too while
+    // the rack shows small headers, view mode 2, where the loading bar rises
+    // by 64), the header and the view drawing no background of their own;
+    // -1 brings the header's colour back.
+    void SetBanner(int32_t pictureId, int32_t offset);
+    bool IsBannerShown() const { return bannerShown_; }
+
     // The rack's control that shows this form.
     InstHeaderBaseSFC* GetHostControl() const { return hostControl_; }
     void SetHostControl(InstHeaderBaseSFC* control) { hostControl_ = control; }
@@ -70,4 +78,10 @@ private:
 
     InstHeaderBaseSFC* hostControl_ = nullptr;
     int32_t progressFullWidth_ = 0;
+    bool bannerShown_ = false;
+    int32_t bannerOffset_ = 0;
+    // The loading bar's labels as the form places them, and whether they
+    // are raised for view mode 2.
+    int32_t progressTops_[2] = {};
+    bool progressRaised_ = false;
 };

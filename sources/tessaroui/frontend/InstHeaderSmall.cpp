@@ -10,6 +10,7 @@ void InstHeaderSmall::initialize()
     if (OV::VUX::Control* name = findControl(kNameEditId)) name->addListener(this);
     ShowControl(findControl(kChannelLabelId), false);
     ShowControl(findControl(kMidiInLampId), false);
+    ShowControl(findControl(kBannerLabelId), false);
     setBackgroundColor(kHeaderColour);
     UpdateState();
 }

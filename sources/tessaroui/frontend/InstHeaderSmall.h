@@ -10,6 +10,7 @@ public:
     static constexpr int32_t kNameEditId = 6;
     static constexpr int32_t kChannelLabelId = 4;
     static constexpr int32_t kMidiInLampId = 24;
+    static constexpr int32_t kBannerLabelId = 7;
 
     void initialize() override;
     void RefreshFromEngine() override;

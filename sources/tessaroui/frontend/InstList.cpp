@@ -10,6 +10,7 @@
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderForm.h"
+#include "tessaroui/panels/DynamicPictureRegistry.h"
 #include "tessaroui/panels/ModuleHost.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/panels/RackPageOrder.h"
@@ -149,6 +150,7 @@ void InstList::Relayout()
         if (marked) insertionMarker_->setRect({1, insertionY_ - 1, getSize().width - 1, insertionY_ + 2});
         insertionMarker_->setVisible(marked);
     }
+    showBanners();
     const int32_t single = singleSlot_ ? singleViewIndex() : -1;
     for (int32_t index = 0; index < kSlotCount; ++index) {
         const bool shown = (!singleSlot_ || index == single) && index != markedSlot_;
@@ -194,6 +196,36 @@ void InstList::Relayout()
     const OV::UIA::Size view = getSize();
     if (placed < kSlotCount && view.height < y) y += kFreeSpaceBelow;
     setBaseSize({lastWidth - 1, y});
+}
+
+void InstList::showBanners()
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    DynamicPictureRegistry* registry = DynamicPictureRegistry::installed();
+    OV::VUX::PictureManager* pictures = getPictureManager();
+    if (rack == nullptr || page_ < 0) return;
+    for (int32_t index = 0; index < kSlotCount; ++index) {
+        auto* header = static_cast<InstHeaderBaseSFC*>(headers_[index]);
+        if (header == nullptr) continue;
+        const BProgramContainer* container = rack->GetSlot(page_ * kSlotCount + index);
+        const BProgram* program = container != nullptr && container->slotKind == BProgramContainer::kKindInstrument
+                                      ? container->GetProgram(0)
+                                      : nullptr;
+        if (program == nullptr) continue;
+        int32_t picture = -1;
+        if (registry != nullptr && pictures != nullptr && !program->wallpaperShown.IsEmpty()) {
+            picture = registry->loadPicture(program->wallpaperShown, *pictures, false);
+            // The header's colour must not show through a picture's transparent parts.
+            if (picture >= 0) DynamicPictureRegistry::setPictureAlpha(*pictures, picture, false);
+        }
+        const int32_t programIndex = header->GetProgramIndex();
+        // The view shows script slot 0 until the instrument names another.
+        const int32_t named = program->GetPerfViewScriptIndex();
+        const int32_t view = named >= 0 && named < BProgram::kScriptSlots ? named : 0;
+        const int32_t offset = picture >= 0 ? engine->GetScriptSkinOffset(programIndex, view) : 0;
+        header->SetBanner(picture, offset);
+    }
 }
 
 int32_t InstList::ContentHeight() const

@@ -113,6 +113,9 @@ private:
     // A full header shows the instrument's view while it is enabled and the
     // instrument has one, and takes the frame's height.
     void followPerformanceView(InstHeaderBaseSFC& header, const BProgram& program, int32_t programIndex);
+    // Every instrument header gets its instrument's picture as its banner,
+    // placed by the skin offset of the view the instrument shows.
+    void showBanners();
 
     OV::VUX::Control* headers_[kSlotCount] = {};
     OV::VUX::Control* auxStrips_[kSlotCount] = {};

@@ -14,6 +14,8 @@
 #include "engine/parblocks/BModTable.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/units/UnitKindKeys.h"
+#include "testing/SteppedTimers.h"
+#include "usagedata/UsageTimeTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -622,6 +624,48 @@ TEST_F(EngineParameterWrite, InstrumentWritesRefreshTheirChainAndFollowTheBusLin
     EXPECT_FLOAT_EQ(filter.filter.values[BParFXFilter::Cutoff], 0.5f);
     EXPECT_EQ(Set(25, kValueText, BParameterCell::Text("0"), 3, -1, 0), kParameterWriteDone);
     EXPECT_FLOAT_EQ(filter.filter.values[BParFXFilter::Cutoff], 0.0f);
+}
+
+// The engine's timers on a clock the test steps, made before the engine so
+// that its notification drain ticks and ages on that clock.
+class EngineParameterWriteOnSteppedTimers : public EngineParameterWrite {
+protected:
+    testing_support::SteppedTimers timers_;
+};
+
+// A drag of a convolution setting writes many values into one slot; the
+// usage data count it once, 200 ms after its last value, and apart from a
+// change of another setting or slot. A write that reaches no convolution
+// counts nothing.
+TEST_F(EngineParameterWriteOnSteppedTimers, AConvolutionSettingsDragCountsOnceAfterItsLastValue)
+{
+    Fill(program_->sendEffects, 0, BParFX::kIRC);
+    Fill(program_->sendEffects, 1, BParFX::kIRC);
+    UsageTimeTracker& usage = UsageTimeTracker::instance();
+    const uint64_t sizes = usage.getEngineNotificationCount(403);
+    const uint64_t delays = usage.getEngineNotificationCount(402);
+    const auto write = [this](int32_t id, float value, int32_t slot) {
+        const BParameterCell cell = BParameterCell::Float(value);
+        return engine_->SetEngineParameter(0, id, kValuePlain, &cell, slot, -1, 0, true, false, false, false);
+    };
+    for (float size : {0.2f, 0.4f, 0.6f, 0.8f}) {
+        EXPECT_EQ(write(403, size, 0), kParameterWriteDone);
+        timers_.passes(1);
+    }
+    EXPECT_EQ(write(403, 0.5f, 1), kParameterWriteDone);
+    EXPECT_EQ(write(402, 12.0f, 0), kParameterWriteDone);
+    EXPECT_NE(write(402, 12.0f, 5), kParameterWriteDone);
+    // Five ticks bring the last values to 200 ms, not yet older than that;
+    // the drag in slot 0 ended a tick before them.
+    timers_.passes(5);
+    EXPECT_EQ(usage.getEngineNotificationCount(403) - sizes, 1u);
+    EXPECT_EQ(usage.getEngineNotificationCount(402), delays);
+    timers_.passes(1);
+    EXPECT_EQ(usage.getEngineNotificationCount(403) - sizes, 2u);
+    EXPECT_EQ(usage.getEngineNotificationCount(402) - delays, 1u);
+    timers_.passes(10);
+    EXPECT_EQ(usage.getEngineNotificationCount(403) - sizes, 2u);
+    EXPECT_EQ(engine_->GetNotificationQueue()->GetPendingCount(), 0u);
 }
 
 TEST_F(EngineParameterWrite, CompanionOperations)

@@ -163,6 +163,41 @@ TEST(BEngineNotificationQueue, WhileHeldNothingGoesOutAndTheRingFills)
     EXPECT_EQ(q.out.size(), 10000u);
 }
 
+// A record's work that runs a window lets the timer tick inside it: that
+// drain hands on nothing, and what waits goes out after the work, in order,
+// from the ring and from the pending map alike.
+TEST(BEngineNotificationQueue, ADrainInsideARecordsWorkHandsOnNothing)
+{
+    SetClock clock;
+    std::vector<Received> out;
+    std::vector<size_t> seenInside;
+    BEngineNotificationQueue* self = nullptr;
+    BEngineNotificationQueue queue(
+        [&](const BEngineNotification& r) {
+            out.push_back({r.kind, r.about[0], r.GetPayload<int32_t>()});
+            const size_t before = out.size();
+            self->Drain();
+            seenInside.push_back(out.size() - before);
+        },
+        clock);
+    self = &queue;
+    clock.setMs(1000);
+    for (const BEngineNotification& r : {Record(402, 1, 1), Record(402, 2, 2), Record(405, 1, 3)})
+        ASSERT_TRUE(queue.Push(r));
+    queue.Drain();
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(queue.GetPendingCount(), 3u);
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(queue.Push(Record(401, 0, 10 + i)));
+    clock.setMs(1201);
+    queue.Drain();
+    EXPECT_EQ(out, (std::vector<Received>{{401, 0, 10}, {401, 0, 11}, {401, 0, 12}, {402, 1, 1}, {402, 2, 2},
+                                          {405, 1, 3}}));
+    EXPECT_EQ(seenInside, std::vector<size_t>(6, 0));
+    EXPECT_EQ(queue.GetPendingCount(), 0u);
+    EXPECT_EQ(queue.GetHoldCount(), 0);
+}
+
 TEST(BEngineNotificationQueue, ItsTimerDrainsEvery40Ms)
 {
     testing_support::SteppedTimers timers;

@@ -474,6 +474,81 @@ TEST(LibraryFolders, AProductInformationFileMakesItsLibraryAddable)
     StopProductRegistry();
 }
 
+// The content folder the user locates for a registry product's library is
+// stored by the registry as the product's setting: the registry's record
+// gives the new folder at once, without a scan.
+TEST(LibraryFolders, ALocatedFolderOfAProductIsTheRegistrysAtOnce)
+{
+    FolderTestEnvironment env;
+    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
+    OV::GP::initFileTypeTable();
+    RefreshLibraryRegistry(true);
+    WriteBrassProductFile(env);
+    bool found = false;
+    ASSERT_TRUE(AddLibraryById(0x0143, found));
+    BLibraryInfo* library = BLibraryInfo::Find(0x0143, 0);
+    ASSERT_NE(library, nullptr);
+
+    // As the box's locating stores the folder it was given.
+    fs::create_directories(env.Root() / "Located");
+    library->SetContentFolder(BPath::FromFileSystemPath(env.Root() / "Located", true));
+    library->SetFlags(library->GetFlags() | BLibraryInfo::kContentFolderChanged);
+    library->StoreContentFolder();
+    library->StoreState();
+
+    std::u16string listed;
+    for (const InstalledProductRecord& record : ProductInfoService::Get().ListInstalledProducts())
+        if (record.productId == 0x0143)
+            listed = record.contentFolder;
+    EXPECT_EQ(fs::path(listed), env.Root() / "Located/");
+    Registry key;
+    std::string stored;
+    ASSERT_TRUE(key.open("Software\\Orvelle\\Test Brass", Registry::KeyRead | Registry::KeyLocalMachine));
+    ASSERT_TRUE(key.readString("ContentDir", stored));
+    EXPECT_EQ(fs::path(stored), env.Root() / "Located/");
+    StopProductRegistry();
+}
+
+// A product whose relevance leaves out this program's version is found but
+// not added; one whose window holds it is.
+TEST(LibraryFolders, AProductForOtherVersionsOfTheProgramIsNotAdded)
+{
+    FolderTestEnvironment env;
+    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
+    OV::GP::initFileTypeTable();
+    RefreshLibraryRegistry(true);
+    const fs::path shared = env.Root() / "system" / "Orvelle" / "Vantree";
+    fs::create_directories(shared);
+    const auto product = [](const std::string& name, int number, const char* window) {
+        return "<Product version=\"1\"><Name>" + name + "</Name><UPID>0a1b2c3d-0000-4000-8000-000000000" +
+               std::to_string(number) + "</UPID><Type>Content</Type><RegKey>" + name + "</RegKey><Value>" +
+               std::to_string(number) + "</Value><Relevance><Application " + window +
+               ">tessaro</Application></Relevance></Product>";
+    };
+    std::ofstream(shared / "Relevance.xml") << "<ProductHints version=\"1\">"
+                                            << product("Test Old", 145, "maxVersion=\"2.0\"")
+                                            << product("Test New", 146, "maxVersion=\"9.0\"") << "</ProductHints>";
+    WriteKey("Software\\Orvelle\\Test Old", "ContentDir", (env.Root() / "Old").string());
+    WriteKey("Software\\Orvelle\\Test New", "ContentDir", (env.Root() / "New").string());
+    std::vector<std::string> boxes;
+    OV::GP::setMessageBoxHandler([&boxes](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        boxes.emplace_back(text);
+        return int32_t{OV::GP::kButtonOK};
+    });
+
+    bool found = false;
+    EXPECT_FALSE(AddLibraryById(0x0145, found));
+    EXPECT_EQ(BLibraryInfo::Find(0x0145, 0), nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Could not add 'Test Old'"});
+    found = false;
+    EXPECT_TRUE(AddLibraryById(0x0146, found));
+    EXPECT_TRUE(found);
+    ASSERT_NE(BLibraryInfo::Find(0x0146, 0), nullptr);
+    EXPECT_EQ(boxes.size(), 1u);
+    OV::GP::setMessageBoxHandler({});
+    StopProductRegistry();
+}
+
 // Adding a library the registry lists already checks that product's
 // installation alone: its moved content folder is found, another product's
 // move waits for the next complete scan.

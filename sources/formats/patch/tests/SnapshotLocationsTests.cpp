@@ -63,6 +63,8 @@ TEST_F(SnapshotLocations, APackedLibrarysInstrumentKeepsItsSnapshotsInTheLibrary
 {
     FolderTestEnvironment env;
     MakeLibrary("Strings", "Strings.QZLB");
+    // A folder named like a library file is no library file.
+    std::filesystem::create_directories(folder_.path() / "Strings" / "Decoy.qzlb");
     BProgram* program = Load("Strings/Instruments/Solo/Cello.qzi");
     ASSERT_NE(program, nullptr);
     EXPECT_EQ(program->libraryFilePath, PathOf("Strings/Strings.QZLB"));

@@ -838,9 +838,15 @@ void Form::getControlRect(int32_t id, GP::Rect& out) const
 
 void Form::setBackgroundMode(int32_t mode)
 {
+    const bool wasTransparent = isTransparent();
     if (!background_.setFillMode(mode)) return;
     initialize();
+    // A form made already does not run its initialisation again.
+    backgroundTransparent_ = background_.isTransparent();
     invalidateAll();
+    // The owner's opaque areas change with this form's: what lies under it
+    // starts or stops showing.
+    if (owner_ != nullptr && isTransparent() != wasTransparent) owner_->formContentChanged();
 }
 
 void Form::setBackgroundColor(uint32_t colour)
