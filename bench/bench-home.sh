@@ -7,7 +7,11 @@ bench_home() {
     local home="$1/home"
     export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
         XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_DOCUMENTS_DIR="$home/Documents"
+    # Without it the sound server's library makes a runtime folder in the
+    # temp folder for a fresh home and never removes it.
+    export PULSE_RUNTIME_PATH="$home/.pulse-runtime"
     # It would put the settings back in a folder of the user's.
     unset TESSARO_CONFIG_HOME
-    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_DOCUMENTS_DIR"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_DOCUMENTS_DIR" \
+        "$PULSE_RUNTIME_PATH"
 }

@@ -17,6 +17,9 @@ def enter(work):
         "XDG_CACHE_HOME": os.path.join(home, ".cache"),
         "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
         "XDG_DOCUMENTS_DIR": os.path.join(home, "Documents"),
+        # Without it the sound server's library makes a runtime folder in the
+        # temp folder for a fresh home and never removes it.
+        "PULSE_RUNTIME_PATH": os.path.join(home, ".pulse-runtime"),
     }
     for folder in folders.values():
         os.makedirs(folder, exist_ok=True)

@@ -156,12 +156,12 @@ TEST(ScriptUsage, BenchesThatStartTheProgramPrintTheirFiguresAndLeaveTheHomeAlon
         fs::create_directories(home);
         fs::create_directories(temp);
         const fs::path out = work.path() / "out.txt";
-        // The developer's home in HOME alone; never on a display the test
-        // process may know of.
+        // The developer's home in HOME alone, no runtime folder the test's
+        // run names; never on a display the test process may know of.
         std::vector<std::string> environment;
         for (std::string& entry : testing_support::environmentWith("TMPDIR", temp.string()))
             if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
-                entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0)
+                entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0 && entry.rfind("PULSE_RUNTIME_PATH=", 0) != 0)
                 environment.push_back(std::move(entry));
         environment.push_back("HOME=" + home.string());
         std::vector<std::string> arguments = {(SourceRoot() / "bench" / c.bench).string()};
