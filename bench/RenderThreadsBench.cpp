@@ -271,8 +271,14 @@ const testing_support::TempFolder& WorkFolder()
 
 int main(int argc, char** argv)
 {
+    // A home of its own: the start-up makes its folders (crash logs, the
+    // registry's database) under the documents and caches too.
+    setenv("HOME", WorkFolder().file("home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", WorkFolder().file("config").c_str(), 1);
     setenv("XDG_DATA_HOME", WorkFolder().file("data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", WorkFolder().file("cache").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", WorkFolder().file("Documents").c_str(), 1);
+    unsetenv("TESSARO_CONFIG_HOME");
     BAppModule module;
     module.InitLibraries(false);
 

@@ -129,7 +129,10 @@ void routeWindowEvent(NativeWindow& top, const SDL_WindowEvent& event)
     State& state = stateOf(top);
     switch (event.event) {
     case SDL_WINDOWEVENT_SHOWN:
-        deliver(top, eventOf(NativeEventType::kShown));
+        // Mapped again, the server holds nothing of what it showed; a paint
+        // asked for while it counted as hidden was dropped.
+        if (deliver(top, eventOf(NativeEventType::kShown)))
+            top.invalidateAll();
         break;
     case SDL_WINDOWEVENT_HIDDEN:
         if (state.shape != State::Shape::kMinimised)
@@ -154,9 +157,13 @@ void routeWindowEvent(NativeWindow& top, const SDL_WindowEvent& event)
         if (state.shape == shape)
             break;
         state.shape = shape;
-        deliver(top, eventOf(shape == State::Shape::kMinimised   ? NativeEventType::kMinimised
-                             : shape == State::Shape::kMaximised ? NativeEventType::kMaximised
-                                                                 : NativeEventType::kRestored));
+        const bool alive = deliver(top, eventOf(shape == State::Shape::kMinimised   ? NativeEventType::kMinimised
+                                                : shape == State::Shape::kMaximised ? NativeEventType::kMaximised
+                                                                                    : NativeEventType::kRestored));
+        // Out of the minimised state it is drawn whole: the paints asked for
+        // while minimised were dropped.
+        if (alive && shape != State::Shape::kMinimised)
+            top.invalidateAll();
         break;
     }
     case SDL_WINDOWEVENT_LEAVE:

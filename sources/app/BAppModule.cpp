@@ -156,7 +156,7 @@ bool BAppModule::init()
 
     // Boxes with a choice are asked on the terminal; a quit answers them.
     answers_ = std::make_unique<platform::TerminalAnswer>(platform::hasAnsweringTerminal() ? stdin : nullptr);
-    // With a display the boxes of the start-up (the first start's settings
+    // With a display the boxes of the start-up (a damaged settings file's
     // note) wait for it rather than go to the terminal.
     if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0')
         OV::GP::holdMessageBoxes();

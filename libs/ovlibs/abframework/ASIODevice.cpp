@@ -206,15 +206,17 @@ void ASIODevice::silenceOutputHalves(int32_t half)
 void ASIODevice::stop()
 {
     if (!isRunning()) return;
+    // A switch from here on silences its own half. The driver's thread reads
+    // the halves after our callback returns (a device that records them), so
+    // they are ours to clear only once the driver's stop has waited for that
+    // thread to leave; the lock then waits for a switch made on another thread.
+    buffersActive_.store(false, std::memory_order_release);
+    loaded_->stop();
     {
-        // Waits for a buffer switch in progress: the halves are the switch's
-        // until then.
         std::lock_guard lock(mutex_);
         silenceOutputHalves(0);
         silenceOutputHalves(1);
-        buffersActive_.store(false, std::memory_order_release);
     }
-    loaded_->stop();
     disposeBuffers();
     running_.store(false, std::memory_order_release);
 }

@@ -97,6 +97,43 @@ TEST_F(NativeWindowTest, ThePresentedSceneIsOnTheServerPixelForPixel)
     EXPECT_EQ(readPixels(window->xWindow(), all), expected(first, all)) << "the painter presented its picture";
 }
 
+// A window closed over another, and a window unmapped and mapped again from
+// outside (as a window manager minimises and restores it): the window under
+// it, or the window itself, is painted again whole, and no pixel of the
+// closed window's picture stays on the server.
+TEST_F(NativeWindowTest, AWindowClosedOverAnotherOrMappedAgainLeavesNoPixelOfThePictureBefore)
+{
+    const Picture below = scene(120, 90, 7);
+    Painter painter;
+    painter.picture = &below;
+    auto window = makeWindow(placed(NativeWindowKind::kNormal, 300, 300, 120, 90), painter);
+    ASSERT_NE(window, nullptr);
+    const OV::GP::Rect all{0, 0, 120, 90};
+    ASSERT_EQ(readPixels(window->xWindow(), all), expected(below, all));
+
+    const Picture above = filled(60, 40, 0xFF20C040u);
+    Painter cover;
+    cover.picture = &above;
+    auto dialog = makeWindow(placed(NativeWindowKind::kNormal, 330, 320, 60, 40), cover);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(readPixels(dialog->xWindow(), {0, 0, 60, 40}), expected(above, {0, 0, 60, 40}));
+    dialog.reset();
+    EXPECT_TRUE(pumpUntil([&] { return readPixels(window->xWindow(), all) == expected(below, all); }))
+        << "the closed window's picture stayed";
+
+    // Unmapped and mapped again by another client: what the window showed
+    // before it went is not what it shows now.
+    const Picture after = scene(120, 90, 151);
+    painter.picture = &after;
+    const size_t mark = painter.events.size();
+    ASSERT_EQ(run({"xdotool", "windowunmap", "--sync", hexId(window->xWindow())}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return painter.find(NativeEventType::kHidden, mark) != nullptr ||
+                                       painter.find(NativeEventType::kMinimised, mark) != nullptr; }));
+    ASSERT_EQ(run({"xdotool", "windowmap", "--sync", hexId(window->xWindow())}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return readPixels(window->xWindow(), all) == expected(after, all); }))
+        << "painted again only in part";
+}
+
 TEST_F(NativeWindowTest, ChildrenAreCompositedOverTheirParentInOrder)
 {
     const Picture parentPicture = scene(80, 60, 7);

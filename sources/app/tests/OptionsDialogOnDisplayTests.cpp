@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -184,6 +185,78 @@ TEST_F(OptionsDialogOnDisplay, TheMenuAndTheHeaderOpenItOnThePageLastShownWhichT
     ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
     ExpectDialogGolden("options-audio-page");
     ASSERT_NO_FATAL_FAILURE(CloseButton());
+    ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+struct Place {
+    int x = 0;
+    int y = 0;
+};
+
+// Where `window` lies on `under`'s client area.
+Place Offset(const testing_support::XvfbServer& x, const std::string& window, const std::string& under)
+{
+    return {app_test::WindowInfoValue(x, window, "Absolute upper-left X:") -
+                app_test::WindowInfoValue(x, under, "Absolute upper-left X:"),
+            app_test::WindowInfoValue(x, window, "Absolute upper-left Y:") -
+                app_test::WindowInfoValue(x, under, "Absolute upper-left Y:")};
+}
+
+// The pixels of `after` that differ from `before` within the rectangle a
+// closed window covered: what of its picture stayed.
+size_t LeftOver(const testing_support::PngImage& before, const testing_support::PngImage& after, Place at,
+                int width, int height)
+{
+    if (before.width != after.width || before.height != after.height) return size_t(width) * size_t(height);
+    size_t left = 0;
+    for (int y = std::max(at.y, 0); y < std::min(at.y + height, after.height); ++y)
+        for (int x = std::max(at.x, 0); x < std::min(at.x + width, after.width); ++x)
+            left += after.at(x, y) != before.at(x, y) ? 1 : 0;
+    return left;
+}
+
+// A window closed over the main window (the Options dialog) and over the
+// Options dialog (the notice that a change needs a restart): each window
+// under it draws again what lay there, and no pixel of the closed one stays.
+TEST_F(OptionsDialogOnDisplay, AWindowClosedOverTheMainWindowOrTheDialogLeavesNoPixelOfItsPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The pointer on a spot without a hover look, for both pictures.
+    const auto rest = [&] { PointTo(4, 400); };
+    rest();
+    const testing_support::PngImage main = app_test::SettledShot([&] { return WindowShot(); });
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    const testing_support::PngImage options = app_test::SettledShot([&] { return DialogShot(); });
+    const Place optionsAt = Offset(*x_, dialog_, window_);
+
+    // The notice comes over the Engine page; the page's volume buttons it
+    // does not cover show the new choice.
+    ASSERT_NO_FATAL_FAILURE(PressButton(1));
+    const testing_support::PngImage page = app_test::SettledShot([&] { return DialogShot(); });
+    InDialog(88 + 462, 7 + 17);
+    Xdo({"click", "1"});
+    InDialog(300, 290);
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }));
+    // Read while it shows: the program answers nothing until it is closed.
+    const Place boxAt = Offset(*x_, box, dialog_);
+    const int boxWidth = app_test::WindowInfoValue(*x_, box, "Width:");
+    const int boxHeight = app_test::WindowInfoValue(*x_, box, "Height:");
+    ASSERT_GT(boxWidth, 0);
+    Xdo({"windowfocus", "--sync", box});
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
+    Xdo({"windowfocus", "--sync", dialog_});
+    testing_support::PngImage shot;
+    EXPECT_TRUE(WaitFor([&] { return LeftOver(page, shot = DialogShot(), boxAt, boxWidth, boxHeight) == 0; }))
+        << LeftOver(page, shot, boxAt, boxWidth, boxHeight) << " pixels of the notice stayed on the dialog";
+
+    ASSERT_NO_FATAL_FAILURE(CloseButton());
+    rest();
+    EXPECT_TRUE(WaitFor([&] {
+        return LeftOver(main, shot = WindowShot(), optionsAt, options.width, options.height) == 0;
+    })) << LeftOver(main, shot, optionsAt, options.width, options.height)
+        << " pixels of the dialog stayed on the main window";
     ASSERT_NO_FATAL_FAILURE(Quit());
 }
 

@@ -126,10 +126,10 @@ TEST(ProgramOnDisplay, SigtermWhileTheStartsBoxIsShownEndsTheProgram)
     EXPECT_TRUE(app_test::FindBox(*x).empty());
 }
 
-// A first start on a display: the note that no settings were found is a box
-// on the screen (asked before the display was open, it waited for it), not a
-// line on the terminal; Enter lets the program play on.
-TEST(ProgramOnDisplay, TheFirstStartsNoteIsABoxOnTheDisplay)
+// A first start on a display (a home with nothing in it): the defaults are
+// taken without a word, the main window opens and the program plays, no box
+// before or over it; its exit writes the settings the next start reads.
+TEST(ProgramOnDisplay, TheFirstStartOpensTheMainWindowWithoutABox)
 {
     std::string reason;
     testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
@@ -139,14 +139,48 @@ TEST(ProgramOnDisplay, TheFirstStartsNoteIsABoxOnTheDisplay)
     ProgramRun run(home.path(), {app_test::PianoPath()}, ProgramRun::Input::kNone, "first", {}, x->display());
     ASSERT_TRUE(run.started());
 
+    // Playing, or a box that holds the start until it is answered.
+    std::string box;
+    EXPECT_TRUE(WaitFor([&] {
+        box = app_test::FindBox(*x);
+        return !box.empty() || run.out().find("Ctrl-C quits") != std::string::npos || !run.running();
+    }));
+    ASSERT_EQ(box, "") << "a box before the main window";
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    std::string window;
+    EXPECT_TRUE(WaitFor([&] {
+        window = app_test::FindMainWindow(*x);
+        return !window.empty() || !run.running();
+    }));
+    EXPECT_FALSE(window.empty()) << run.out() << run.err();
+    EXPECT_EQ(app_test::FindBox(*x), "");
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
+    EXPECT_EQ(run.err().find("default settings are used"), std::string::npos) << run.err();
+    EXPECT_TRUE(app_test::StoredProgramNumber(home.path(), "windowPos_X").has_value()) << "no settings written";
+}
+
+// A damaged settings file on a display: the note that it was set aside is a
+// box on the screen (asked before the display was open, it waited for it),
+// not a line on the terminal; Enter lets the program play on.
+TEST(ProgramOnDisplay, TheDamagedSettingsNoteIsABoxOnTheDisplay)
+{
+    std::string reason;
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
+    if (x == nullptr)
+        GTEST_SKIP() << reason;
+    testing_support::TempFolder home;
+    app_test::WriteDamagedSettings(home.path());
+    ProgramRun run(home.path(), {app_test::PianoPath()}, ProgramRun::Input::kNone, "damaged", {}, x->display());
+    ASSERT_TRUE(run.started());
+
     const std::string box = WaitForBox(*x, run);
     ASSERT_FALSE(box.empty()) << run.out() << run.err();
-    EXPECT_EQ(run.err().find("No settings were found"), std::string::npos) << "on the terminal: " << run.err();
+    EXPECT_EQ(run.err().find("is damaged"), std::string::npos) << "on the terminal: " << run.err();
     EXPECT_EQ(run.out().find("Ctrl-C quits"), std::string::npos) << "plays before the box is answered";
-    // One line of text over its OK button.
+    // Its lines over its OK button.
     const int height = app_test::WindowInfoValue(*x, box, "Height:");
     EXPECT_GT(height, 40);
-    EXPECT_LT(height, 200);
+    EXPECT_LT(height, 240);
 
     ASSERT_EQ(x->run({"xdotool", "windowfocus", "--sync", box}), 0);
     ASSERT_EQ(x->run({"xdotool", "key", "Return"}), 0);
@@ -158,7 +192,7 @@ TEST(ProgramOnDisplay, TheFirstStartsNoteIsABoxOnTheDisplay)
         return !window.empty();
     }));
     EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
-    EXPECT_EQ(run.err().find("No settings were found"), std::string::npos) << run.err();
+    EXPECT_EQ(run.err().find("is damaged"), std::string::npos) << run.err();
 }
 
 // A crash on a display: the program ends with its signal, and the message

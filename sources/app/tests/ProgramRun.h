@@ -496,8 +496,8 @@ inline std::optional<uint64_t> StoredProgramNumber(const std::filesystem::path& 
     return value->number;
 }
 
-// Settings of an earlier run in a test's home, so that no first-start note
-// comes, with `texts` stored beside them under the program's key.
+// Settings of an earlier run in a test's home, with `texts` stored beside
+// them under the program's key.
 inline bool SaveEarlierRunSettings(const std::filesystem::path& home,
                                    const std::vector<std::pair<std::string, std::string>>& texts = {})
 {
@@ -506,6 +506,16 @@ inline bool SaveEarlierRunSettings(const std::filesystem::path& home,
         for (const auto& [name, text] : texts)
             store.set(key, name, platform::SettingsValue::text(text));
     });
+}
+
+// A settings file in a test's home that no run wrote (cut short, say): the
+// start sets it aside and tells the user so in a box with only an OK.
+inline std::filesystem::path WriteDamagedSettings(const std::filesystem::path& home)
+{
+    const std::filesystem::path file = home / "config" / "Orvelle" / "registry" / "user.settings";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "not a settings file\n";
+    return file;
 }
 
 inline std::string PianoPath() { return (ExamplesFolder() / "piano" / "Piano.qzi").string(); }

@@ -167,15 +167,16 @@ TEST(Program, NamesTheSampleItDidNotFind)
     EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
 }
 
-// A musician at a terminal: the first start's "No settings were found" box
-// is printed and the program goes on without waiting for Enter.
+// A musician at a terminal: the box that a damaged settings file was set
+// aside is printed and the program goes on without waiting for Enter.
 TEST(Program, AtATerminalABoxWithoutAChoiceDoesNotWait)
 {
     testing_support::TempFolder home;
+    app_test::WriteDamagedSettings(home.path());
     ProgramRun run(home.path(), {PianoPath()}, ProgramRun::Input::kTerminal);
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
-    EXPECT_NE(run.err().find("No settings were found"), std::string::npos) << run.err();
+    EXPECT_NE(run.err().find("is damaged. It was kept as"), std::string::npos) << run.err();
     EXPECT_EQ(run.err().find("<OK>"), std::string::npos) << run.err();
     EXPECT_EQ(run.Signal(SIGINT), 0) << run.err();
 }

@@ -126,25 +126,56 @@ TEST(ScriptUsage, EveryScriptAnswersHelpWithItsUsageAndStartsNothing)
     }
 }
 
-// Its figures printed, the count ends with 0 (its exit trap stopped the
-// server and the program without taking a child already gone for a failure).
-TEST(ScriptUsage, JackIdleXrunsEndsWithZeroAfterPrintingItsFigures)
+// The benches that start the program, as a developer runs them with their
+// own home: each ends with 0 after printing its figures (the Jack count's
+// exit trap stopped the server and the program without taking a child
+// already gone for a failure), and the home is as it was, as it would be
+// with a home of the bench's own: no settings, no registry database, no
+// crash-log folder under its documents.
+TEST(ScriptUsage, BenchesThatStartTheProgramPrintTheirFiguresAndLeaveTheHomeAlone)
 {
-    if (!testing_support::onPath("jackd") || !testing_support::onPath("jack_lsp"))
-        GTEST_SKIP() << "no Jack server to count on";
-    testing_support::TempFolder work;
-    const fs::path out = work.path() / "out.txt";
-    // Never on a display the test process may know of.
-    std::vector<std::string> environment;
-    for (std::string& entry : testing_support::environmentWith("TMPDIR", work.path().string()))
-        if (entry.rfind("DISPLAY=", 0) != 0)
-            environment.push_back(std::move(entry));
-    const int code = testing_support::runToEnd({(SourceRoot() / "bench" / "jack-idle-xruns").string(), "--tool",
-                                                testing_support::besideProgramText(TESSARO_PROGRAM), "--seconds", "1"},
-                                               environment, out.string());
-    const std::string figures = ReadFile(out);
-    EXPECT_NE(figures.find("late-client xruns in 1 s at 64 frames: server alone "), std::string::npos) << figures;
-    EXPECT_EQ(code, 0) << figures;
+    const std::string program = testing_support::besideProgramText(TESSARO_PROGRAM);
+    struct Case {
+        std::string bench;
+        std::vector<std::string> options;
+        std::string figures;
+        bool needsJack;
+    };
+    const std::vector<Case> cases = {
+        {"startup-time", {"--tool", program, "--rounds", "1"}, "Tessaro", false},
+        {"jack-idle-xruns", {"--tool", program, "--seconds", "1"},
+         "late-client xruns in 1 s at 64 frames: server alone ", true},
+    };
+    const bool haveJack = testing_support::onPath("jackd") && testing_support::onPath("jack_lsp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bench);
+        if (c.needsJack && !haveJack) continue;
+        testing_support::TempFolder work;
+        const fs::path home = work.path() / "home";
+        const fs::path temp = work.path() / "temp";
+        fs::create_directories(home);
+        fs::create_directories(temp);
+        const fs::path out = work.path() / "out.txt";
+        // The developer's home in HOME alone, no runtime folder the test's
+        // run names; never on a display the test process may know of.
+        std::vector<std::string> environment;
+        for (std::string& entry : testing_support::environmentWith("TMPDIR", temp.string()))
+            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
+                entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0 && entry.rfind("PULSE_RUNTIME_PATH=", 0) != 0)
+                environment.push_back(std::move(entry));
+        environment.push_back("HOME=" + home.string());
+        std::vector<std::string> arguments = {(SourceRoot() / "bench" / c.bench).string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const int code = testing_support::runToEnd(arguments, environment, out.string());
+        const std::string figures = ReadFile(out);
+        EXPECT_NE(figures.find(c.figures), std::string::npos) << figures;
+        EXPECT_EQ(code, 0) << figures;
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
+            left.push_back(fs::relative(entry.path(), home).string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << "written into the developer's home";
+        EXPECT_TRUE(fs::is_empty(temp)) << "left in the temp folder";
+    }
 }
 
 } // namespace script_usage_tests

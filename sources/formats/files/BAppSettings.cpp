@@ -108,18 +108,15 @@ void showSettingsMessage(const std::string& text, int32_t icon)
 }
 
 // A store that could not be read gives defaults; the user learns why, and a
-// damaged file stays where the message says.
+// damaged file stays where the message says. A store not written yet (the
+// first start) gives the defaults without a word: the exit writes every
+// value, so the next start finds them.
 void reportStoreState(int32_t root)
 {
     std::lock_guard lock(OV::GP::registryMutex());
     const platform::SettingsStore& store = OV::GP::DETAIL::registryStore(root);
     switch (store.loadState()) {
-    case platform::SettingsStore::LoadState::kMissing:
-        if (root == 0)
-            showSettingsMessage(
-                fmt::format("No settings were found in \"{}\". The default settings are used.", store.filePath()),
-                OV::GP::kIconInformation);
-        break;
+    case platform::SettingsStore::LoadState::kMissing: break;
     case platform::SettingsStore::LoadState::kCorrupt:
         if (!store.setAsidePath().empty())
             showSettingsMessage(fmt::format("The settings file \"{}\" is damaged. It was kept as \"{}\" and the "

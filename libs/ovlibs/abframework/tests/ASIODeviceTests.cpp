@@ -4,12 +4,16 @@
 #include "abframework/ASIODevice.h"
 #include "abframework/ASIODriver.h"
 #include "platform/SimulatedAudioDriver.h"
+#include "platform/WavFileAudioDriver.h"
+#include "testing/TempFolder.h"
 #include "uia/Application.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <thread>
 
@@ -377,6 +381,47 @@ TEST_F(ASIODeviceTest, StopWaitsForTheSwitchInProgress)
     EXPECT_FALSE(card->isRunning());
     EXPECT_EQ(card->bufferFrames(), 0) << "buffers disposed";
     EXPECT_TRUE(d->isOpen());
+}
+
+// The WAV-file device reads the halves on its own thread after each switch;
+// a stop that cleared them while that thread still read would tear a buffer
+// of the recording (and is a data race).
+TEST_F(ASIODeviceTest, StopClearsTheHalvesOnlyAfterTheRecordingDeviceLeftThem)
+{
+    testing_support::TempFolder folder;
+    setWavFilePath(folder.file("out.wav"));
+    SimulatedDriverConfig config = smallBufferCard(0, 1);
+    findSimulatedDevice(kWavFileDeviceName)->setConfig(config);
+    scan();
+    ASIODevice* d = openAll(kWavFileDeviceName);
+    ASSERT_NE(d, nullptr);
+    engine.outputValue = 0.5f;
+    ASSERT_TRUE(d->start());
+    // Waited for through the host's side of a switch, which the device's
+    // reads of the halves come after.
+    ASSERT_TRUE(engine.waitForBuffers(8));
+    d->stop();
+    d->close();
+    setWavFilePath("");
+
+    std::ifstream in(folder.file("out.wav"), std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    constexpr size_t kFloatHeaderBytes = 58;
+    constexpr size_t kBufferBytes = 64 * sizeof(float);
+    ASSERT_GE(bytes.size(), kFloatHeaderBytes + 8 * kBufferBytes);
+    ASSERT_EQ((bytes.size() - kFloatHeaderBytes) % kBufferBytes, 0u);
+    bool silent = false;
+    for (size_t at = kFloatHeaderBytes, k = 0; at < bytes.size(); at += kBufferBytes, ++k) {
+        std::vector<float> samples(64);
+        std::memcpy(samples.data(), bytes.data() + at, kBufferBytes);
+        const float first = samples[0];
+        for (float sample : samples) ASSERT_EQ(sample, first) << "buffer " << k << " torn";
+        ASSERT_TRUE(first == 0.5f || first == 0.0f) << "buffer " << k;
+        // Played, then silence once the stop began; never played again.
+        if (first == 0.0f) silent = true;
+        ASSERT_FALSE(silent && first != 0.0f) << "buffer " << k;
+        if (k == 0) EXPECT_EQ(first, 0.5f);
+    }
 }
 
 TEST_F(ASIODeviceTest, TimeWindowFollowsTheRateAndCountsRateZeroAs44100)

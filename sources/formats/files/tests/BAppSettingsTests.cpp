@@ -142,14 +142,14 @@ protected:
     BAppSettings savedSettings_ = BAppSettings::Get();
 };
 
-TEST_F(AppSettingsStoreTest, MissingStoreGivesDefaultsAndAMessage)
+// A first start: nothing stored yet is no fault to tell of.
+TEST_F(AppSettingsStoreTest, MissingStoreGivesDefaultsWithoutAMessage)
 {
     BAppSettings& s = BAppSettings::Get();
     s.saveDlgMode = 7;
     s.numVoicesDFD = 1;
     LoadApplicationSettings(true);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_[0].find("No settings were found"), std::string::npos);
+    EXPECT_EQ(messages_, std::vector<std::string>{});
     EXPECT_EQ(s.saveDlgMode, 1);
     EXPECT_EQ(s.bufferSizeVoiceDFD, 393216);
     EXPECT_EQ(s.numVoicesDFD, 64);
