@@ -314,6 +314,18 @@ public:
     std::vector<std::string> boxes;
 };
 
+// The registry started afresh over the test's own shared folder, which is
+// returned (made, empty).
+fs::path UseSharedProductFolder(FolderTestEnvironment& env)
+{
+    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
+    OV::GP::initFileTypeTable();
+    RefreshLibraryRegistry(true);
+    const fs::path shared = env.Root() / "system" / "Orvelle" / "Vantree";
+    fs::create_directories(shared);
+    return shared;
+}
+
 // The product information file of library 143 in the shared folder, and the
 // content folder its key names.
 void WriteBrassProductFile(const FolderTestEnvironment& env)
@@ -455,9 +467,7 @@ TEST(LibraryFolders, TheRegistryListsInstalledProductsByNumber)
 TEST(LibraryFolders, AProductInformationFileMakesItsLibraryAddable)
 {
     FolderTestEnvironment env;
-    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
-    OV::GP::initFileTypeTable();
-    RefreshLibraryRegistry(true);
+    UseSharedProductFolder(env);
     WriteBrassProductFile(env);
 
     bool found = false;
@@ -480,9 +490,7 @@ TEST(LibraryFolders, AProductInformationFileMakesItsLibraryAddable)
 TEST(LibraryFolders, ALocatedFolderOfAProductIsTheRegistrysAtOnce)
 {
     FolderTestEnvironment env;
-    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
-    OV::GP::initFileTypeTable();
-    RefreshLibraryRegistry(true);
+    UseSharedProductFolder(env);
     WriteBrassProductFile(env);
     bool found = false;
     ASSERT_TRUE(AddLibraryById(0x0143, found));
@@ -514,11 +522,7 @@ TEST(LibraryFolders, ALocatedFolderOfAProductIsTheRegistrysAtOnce)
 TEST(LibraryFolders, AProductForOtherVersionsOfTheProgramIsNotAdded)
 {
     FolderTestEnvironment env;
-    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
-    OV::GP::initFileTypeTable();
-    RefreshLibraryRegistry(true);
-    const fs::path shared = env.Root() / "system" / "Orvelle" / "Vantree";
-    fs::create_directories(shared);
+    const fs::path shared = UseSharedProductFolder(env);
     const auto product = [](const std::string& name, int number, const char* window) {
         return "<Product version=\"1\"><Name>" + name + "</Name><UPID>0a1b2c3d-0000-4000-8000-000000000" +
                std::to_string(number) + "</UPID><Type>Content</Type><RegKey>" + name + "</RegKey><Value>" +
@@ -555,11 +559,7 @@ TEST(LibraryFolders, AProductForOtherVersionsOfTheProgramIsNotAdded)
 TEST(LibraryFolders, AddingAListedProductAgainChecksThatProductAlone)
 {
     FolderTestEnvironment env;
-    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
-    OV::GP::initFileTypeTable();
-    RefreshLibraryRegistry(true);
-    const fs::path shared = env.Root() / "system" / "Orvelle" / "Vantree";
-    fs::create_directories(shared);
+    const fs::path shared = UseSharedProductFolder(env);
     for (const auto& [name, number] : {std::pair<std::string, int>{"Test Brass", 143}, {"Test Winds", 144}}) {
         std::ofstream(shared / (name + ".xml"))
             << "<ProductHints version=\"1\"><Product version=\"1\"><Name>" << name
@@ -591,9 +591,7 @@ TEST(LibraryFolders, AddingAListedProductAgainChecksThatProductAlone)
 TEST(LibraryFolders, ARescanIsHeardOnceItsScanEnded)
 {
     FolderTestEnvironment env;
-    env.Set("TESSARO_SYSTEM_DATA", (env.Root() / "system").string());
-    OV::GP::initFileTypeTable();
-    RefreshLibraryRegistry(true);
+    UseSharedProductFolder(env);
     ProductInfoService& service = ProductInfoService::Get();
     StartProductRegistry();
     EXPECT_FALSE(service.TakeScanEnds()) << "the start waited for its scan";
