@@ -94,19 +94,26 @@ OV::VT3::StaticCommunicator& ProductRegistry()
     return facade;
 }
 
-// The registry's installed content products relevant to this program.
+// This program's version, as the products' relevance names versions.
+OV::VT3::Version ProgramVersion()
+{
+    const uint32_t packed = GetAppVersionPacked();
+    return OV::VT3::Version(packed >> 24, (packed >> 16) & 0xFF, (packed >> 8) & 0xFF);
+}
+
+// The registry's installed content products relevant to this version of the program.
 std::vector<OV::VT3::ProductHandle> RelevantRegistryProducts()
 {
     using namespace OV::VT3;
     std::vector<ProductHandle> relevant;
     const int32_t tessaro = ApplicationNameTable::instance().idOf("tessaro");
-    if (ProductRegistry().getRelevantProducts(tessaro, Version(), relevant, false) != kResultOk)
+    if (ProductRegistry().getRelevantProducts(tessaro, ProgramVersion(), relevant, false) != kResultOk)
         relevant.clear();
     return relevant;
 }
 
-// Those that carry a library number. One whose relevance leaves out this
-// program's version is listed but cannot be added.
+// Those that carry a library number. One the registry finds incompatible
+// with the program's installed version is listed but cannot be added.
 void AppendRegistryProducts(std::vector<InstalledProductRecord>& records)
 {
     using namespace OV::VT3;
@@ -300,9 +307,7 @@ void StartProductRegistry()
     }
     // No installer registers the program here: its own version is the
     // application record the products' relevance is checked against.
-    const uint32_t packed = GetAppVersionPacked();
-    registry.setRunningApplication(OV::VT3::ApplicationNameTable::instance().idOf("tessaro"),
-                                   OV::VT3::Version(packed >> 24, (packed >> 16) & 0xFF, (packed >> 8) & 0xFF));
+    registry.setRunningApplication(OV::VT3::ApplicationNameTable::instance().idOf("tessaro"), ProgramVersion());
     registry.open();
     if (registry.init() != OV::VT3::kResultOk ||
         registry.checkVersion(StaticCommunicator::interfaceVersion()) != OV::VT3::kResultOk)

@@ -517,9 +517,10 @@ TEST(LibraryFolders, ALocatedFolderOfAProductIsTheRegistrysAtOnce)
     StopProductRegistry();
 }
 
-// A product whose relevance leaves out this program's version is found but
-// not added; one whose window holds it is.
-TEST(LibraryFolders, AProductForOtherVersionsOfTheProgramIsNotAdded)
+// Only a product whose relevance holds this program's version is listed and
+// added: one meant for older versions is not, one whose window starts at a
+// version below this one is.
+TEST(LibraryFolders, OnlyAProductForThisVersionOfTheProgramIsAdded)
 {
     FolderTestEnvironment env;
     const fs::path shared = UseSharedProductFolder(env);
@@ -531,9 +532,10 @@ TEST(LibraryFolders, AProductForOtherVersionsOfTheProgramIsNotAdded)
     };
     std::ofstream(shared / "Relevance.xml") << "<ProductHints version=\"1\">"
                                             << product("Test Old", 145, "maxVersion=\"2.0\"")
-                                            << product("Test New", 146, "maxVersion=\"9.0\"") << "</ProductHints>";
-    WriteKey("Software\\Orvelle\\Test Old", "ContentDir", (env.Root() / "Old").string());
-    WriteKey("Software\\Orvelle\\Test New", "ContentDir", (env.Root() / "New").string());
+                                            << product("Test New", 146, "maxVersion=\"9.0\"")
+                                            << product("Test Since", 147, "minVersion=\"5.0\"") << "</ProductHints>";
+    for (const char* name : {"Old", "New", "Since"})
+        WriteKey(std::string("Software\\Orvelle\\Test ") + name, "ContentDir", (env.Root() / name).string());
     std::vector<std::string> boxes;
     OV::GP::setMessageBoxHandler([&boxes](std::string_view text, int32_t, int32_t, int32_t, const char*) {
         boxes.emplace_back(text);
@@ -542,13 +544,15 @@ TEST(LibraryFolders, AProductForOtherVersionsOfTheProgramIsNotAdded)
 
     bool found = false;
     EXPECT_FALSE(AddLibraryById(0x0145, found));
+    EXPECT_FALSE(found);
     EXPECT_EQ(BLibraryInfo::Find(0x0145, 0), nullptr);
-    EXPECT_EQ(boxes, std::vector<std::string>{"Could not add 'Test Old'"});
-    found = false;
-    EXPECT_TRUE(AddLibraryById(0x0146, found));
-    EXPECT_TRUE(found);
-    ASSERT_NE(BLibraryInfo::Find(0x0146, 0), nullptr);
-    EXPECT_EQ(boxes.size(), 1u);
+    for (uint32_t id : {0x0146u, 0x0147u}) {
+        found = false;
+        EXPECT_TRUE(AddLibraryById(id, found)) << std::hex << id;
+        EXPECT_TRUE(found);
+        EXPECT_NE(BLibraryInfo::Find(id, 0), nullptr);
+    }
+    EXPECT_TRUE(boxes.empty());
     OV::GP::setMessageBoxHandler({});
     StopProductRegistry();
 }
