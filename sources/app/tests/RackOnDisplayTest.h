@@ -157,9 +157,11 @@ protected:
     // box, whose own loop does not answer.
     void WaitUntilSettled() { ASSERT_TRUE(run_->Settle()) << run_->out() << run_->err(); }
     // The edit view's Script Editor switch, which shows the script slots,
-    // once they are there.
+    // once they are there; the click that opened the edit view has been
+    // taken first, as the switch is built with the view.
     void OpenScriptEditor()
     {
+        WaitUntilSettled();
         ClickAt(kScriptEditorSwitchX, kScriptEditorSwitchY);
         WaitUntilSettled();
     }
