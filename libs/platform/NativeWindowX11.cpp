@@ -11,6 +11,7 @@
 #include <X11/extensions/shape.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iterator>
 #include <vector>
@@ -326,7 +327,17 @@ int endOnLostDisplay(Display* display)
 
 } // namespace
 
-void endProcessWhenDisplayIsLost() { XSetIOErrorHandler(endOnLostDisplay); }
+void endProcessWhenDisplayIsLost()
+{
+    // A write to a server that has just gone raises SIGPIPE, whose default
+    // ends the process without a word before Xlib sees the lost connection;
+    // ignored, the write fails and the handler above reports and exits.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    XSetIOErrorHandler(endOnLostDisplay);
+}
 
 void tolerateEventsToGoneWindows()
 {

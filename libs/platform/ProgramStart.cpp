@@ -1,6 +1,7 @@
 #include "platform/ProgramStart.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,9 +29,19 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The program ignores SIGPIPE (see the display's connection); the
+    // programs it starts get the usual default back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int failed = searchPath ? posix_spawnp(&pid, program.c_str(), actions, nullptr, argv.data(), environ)
-                                  : posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ);
+    const int failed = searchPath ? posix_spawnp(&pid, program.c_str(), actions, &attributes, argv.data(), environ)
+                                  : posix_spawn(&pid, program.c_str(), actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     if (failed != 0)
         return -1;
     return pid;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -49,6 +50,28 @@ TEST(WatchedProgram, ABareNameOrAMissingFileStartsNothing)
         EXPECT_FALSE(program.Start(path, {}));
         EXPECT_FALSE(program.IsRunning());
     }
+}
+
+// The program ignores SIGPIPE (a write to a display that has gone must reach
+// Xlib's report); what it starts gets the default back.
+TEST(WatchedProgram, StartsWithThePipeSignalAtItsDefault)
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &before), 0);
+    testing_support::TempFolder folder;
+    const std::string status = (folder.path() / "status").string();
+    platform::WatchedProgram program;
+    ASSERT_TRUE(program.Start("/bin/sh", {"-c", "grep SigIgn /proc/self/status > \"$0\"", status}));
+    EXPECT_TRUE(EndsByItself(program));
+    sigaction(SIGPIPE, &before, nullptr);
+    std::string word, mask;
+    std::ifstream(status) >> word >> mask;
+    ASSERT_EQ(word, "SigIgn:");
+    const unsigned long long ignored = std::stoull(mask, nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << mask;
 }
 
 } // namespace
