@@ -12,6 +12,7 @@
 #include "formats/patch/LoadPatch.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "formats/patch/tests/WindowedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,7 @@ namespace fs = std::filesystem;
 
 namespace container_index_after_load_tests {
 
-// Headless dialogs that say a window is there and note each progress run.
-class WindowedDialogs : public BEngineDialogs {
-public:
-    void RunWithProgress(const ProgressJob& job, const std::string& title) override
-    {
-        titles.push_back(title);
-        BEngineDialogs::RunWithProgress(job, title);
-    }
-    bool HasMainWindow() const override { return true; }
-    std::vector<std::string> titles;
-};
+using patch_test::WindowedDialogs;
 
 class ContainerIndexAfterLoad : public PatchFileTest {
 protected:

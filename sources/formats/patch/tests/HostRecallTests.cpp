@@ -23,6 +23,7 @@
 #include "testing/FileAccessCounter.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "formats/patch/tests/WindowedDialogs.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
 #include "usagedata/UsageTimeTracker.h"
 
@@ -418,17 +419,7 @@ TEST_F(HostRecallTest, OlderStateFormsLoadFromMemory)
     EXPECT_EQ(ProgramCount(*engine_), 3);
 }
 
-// Dialogs that say a main window is up and note the title of each run.
-class WindowedDialogs : public BEngineDialogs {
-public:
-    void RunWithProgress(const ProgressJob& job, const std::string& title) override
-    {
-        titles.push_back(title);
-        BEngineDialogs::RunWithProgress(job, title);
-    }
-    bool HasMainWindow() const override { return true; }
-    std::vector<std::string> titles;
-};
+using patch_test::WindowedDialogs;
 
 // The host's state load of an older multi runs as the memory load job under
 // the "Tessaro" window, whose frontend the reader reports to: the window is

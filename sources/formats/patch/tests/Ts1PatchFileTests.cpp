@@ -77,6 +77,16 @@ std::string KitXml(const std::string& cells, const std::string& version = "3.3")
 
 class Ts1PatchFiles : public hosted_patch_test::HostedPatchTest<> {
 protected:
+    // A load job of the test folder's file into slot 0 that asks nothing.
+    PatchFileLoadJob QuietLoadIntoSlot0(const char* name)
+    {
+        PatchFileLoadJob job;
+        job.engine = engine_.get();
+        job.slotIndex = 0;
+        job.path = PathOf(name);
+        job.quiet = true;
+        return job;
+    }
     void SetUp() override
     {
         HostedPatchTest::SetUp();
@@ -1602,11 +1612,7 @@ TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
     BEngineDialogs dialogs;
     engine_test::RecordingProgressFrontend window;
     dialogs.SetProgressFrontend(&window);
-    PatchFileLoadJob job;
-    job.engine = engine_.get();
-    job.slotIndex = 0;
-    job.path = PathOf("second.qzi");
-    job.quiet = true;
+    PatchFileLoadJob job = QuietLoadIntoSlot0("second.qzi");
 
     window.AnswerCancel({false, false, true});
     dialogs.RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
@@ -1655,11 +1661,7 @@ TEST_F(Ts1PatchFiles, TheProgressBarFollowsTheLinesRead)
     BEngineDialogs dialogs;
     engine_test::RecordingProgressFrontend window;
     dialogs.SetProgressFrontend(&window);
-    PatchFileLoadJob job;
-    job.engine = engine_.get();
-    job.slotIndex = 0;
-    job.path = PathOf("eight.qzi");
-    job.quiet = true;
+    PatchFileLoadJob job = QuietLoadIntoSlot0("eight.qzi");
     dialogs.RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
     ASSERT_EQ(job.result, kLoadOk);
     std::vector<double> shown;
