@@ -200,12 +200,15 @@ public:
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
-    // "method hex-of-params", one a line, in the order received.
+    // "method hex-of-params", one a line, in the order received. A line the
+    // peer is still writing (its stream flushes at its buffer's end too) has
+    // no newline yet and is left for the next read.
     std::vector<std::string> received() const
     {
         std::vector<std::string> lines;
         std::ifstream in(output_);
-        for (std::string line; std::getline(in, line);)
+        std::string line;
+        while (std::getline(in, line) && !in.eof())
             lines.push_back(line);
         return lines;
     }
