@@ -64,7 +64,11 @@ endfunction()
 # A GoogleTest program over `sources`, run by ctest as TESSARO_TEST_SHARDS processes
 # (SHARDS for a program whose long tests need more). DATA names the folder handed
 # to the tests as TESSARO_TEST_DATA. COST: about the seconds one process takes on
-# two busy cores, for a program whose processes run long. Without a record of
+# two busy cores, for a program whose processes run long. WAITS: a program whose
+# tests spend most of their time waiting on the program they start, the display
+# and the card's clock (the window tests take about a quarter of a processor);
+# scripts/test lets ctest run two entries a processor, and the other test
+# programs' entries count as two. Without a record of
 # earlier runs (a fresh clone) ctest starts entries in the order they are declared,
 # which leaves the longest, declared last, running alone at the end; it starts
 # the costliest first, so that the short ones fill the end instead.
@@ -72,7 +76,11 @@ function(tessaro_test_program name)
   if(NOT TESSARO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DATA;SHARDS;COST" "SOURCES;LINK;INCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "WAITS" "DATA;SHARDS;COST" "SOURCES;LINK;INCLUDE" ${ARGN})
+  set(processors 2)
+  if(ARG_WAITS)
+    set(processors 1)
+  endif()
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS ${TESSARO_TEST_SHARDS})
   endif()
@@ -99,7 +107,7 @@ function(tessaro_test_program name)
       list(APPEND environment TESSARO_TEST_DATA=${ARG_DATA})
     endif()
     add_test(NAME ${name}/${index} COMMAND ${name})
-    set_tests_properties(${name}/${index} PROPERTIES ENVIRONMENT "${environment}")
+    set_tests_properties(${name}/${index} PROPERTIES ENVIRONMENT "${environment}" PROCESSORS ${processors})
     if(ARG_COST)
       set_tests_properties(${name}/${index} PROPERTIES COST ${ARG_COST})
     endif()
