@@ -105,14 +105,19 @@ protected:
         EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, pitch,
                     1.5);
     }
-    // Holds a key of the strip for half a second of the recording.
+    // Holds a key of the strip for half a second of the recording. Each
+    // half second counts from when the program took the press or the
+    // release: on a busy machine it may take them late, which would make the
+    // note short or let it run into the next.
     void PlayStripKey(int x, int y = kStripLowerY)
     {
         MoveTo(x, y);
         Xdo({"mousedown", "1"});
+        WaitUntilSettled();
         const size_t from = RecordedFrames();
         ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= from + kRate / 2; })) << run_->err();
         Xdo({"mouseup", "1"});
+        WaitUntilSettled();
         const size_t released = RecordedFrames();
         ASSERT_TRUE(Eventually([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
     }

@@ -103,6 +103,9 @@ protected:
         ASSERT_TRUE(app_test::WaitUntilViewable(*x_, box));
         Xdo({"key", "--window", box, "Return"});
         ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); })) << "the box took no key";
+        // Its loop has ended too: a gesture sent before would meet the
+        // window the box still held.
+        WaitUntilSettled();
     }
     // Play, and the recording grown by the sample's length and half a second.
     void Audition()
