@@ -1242,7 +1242,9 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
     // end where the host's buffer happened to end.
     // The count is read once: the calls below could change it as far as the
     // compiler can tell. Modules after the voice's last envelope are not looked at.
-    const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, voice->envelopeModulesEnd);
+    // A voice without envelopes leaves the line of its module count unread.
+    const int32_t envelopesEnd = voice->envelopeModulesEnd;
+    const int32_t moduleCount = envelopesEnd == 0 ? 0 : std::min<int32_t>(voice->moduleCount, envelopesEnd);
     for (int32_t m = 0; m < moduleCount; ++m) {
         // The cheap tests first: a module that is no envelope is not asked
         // whether it finished, a running envelope not asked its targets.
@@ -1470,6 +1472,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 2. Housekeeping. 3. Denormals flushed.
     BeginBlock(frames, lockStack);
+    // The first voices' lines, for the walks after the slots' bookkeeping.
+    if (voices_.GetFirstActiveVoice() != nullptr)
+        walkAhead_.First();
 
     // 4. Per-slot CPU meters. Only slots in use are visited: each slot's
     // container sits on its own pages, a cache miss apiece.
@@ -1534,78 +1539,34 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         hooks_.InjectKeyboardEvents();
     const double blockMs = FollowBlockLength(frames);
 
-    // 9. Delayed releases, and the voices counted in the same walk: a release
-    // leaves the list as it is.
-    // The last block's order asks for the voices ahead: mostly the same.
-    int32_t listed = 0;
-    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-        walkAhead_.Ahead(listed);
-        walkAhead_.Note(listed, voice);
-        ++listed;
-        if (!voice->delayedRelease)
-            continue;
-        if (voice->releaseCountdown < frames) {
-            voice->delayedRelease = false;
-            voiceRender_.ReleaseVoice(voice);
-        } else {
-            voice->releaseCountdown -= frames;
-        }
-    }
-
-    // 10. Overload protection.
+    // 10. Overload protection, decided before the walks: it releases voices
+    // between the delayed releases and the retirement.
     const bool protection = killMode >= 1 && killMode <= 3 &&
                             state_.overloadWarmupFrames >= RS::kOverloadWarmupFrames &&
                             !state_.synchronousStreaming && state_.budgetMsPerFrame > 0.0;
+    int32_t listed = 0;
     double t1 = 0.0;
-    {
-        const int32_t playing = listed;
-        if (playing > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
-            state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
-        if (protection && playing > 0) {
-            const double T = frames * state_.budgetMsPerFrame * 0.93;
-            const double R = T - frames * state_.otherMsPerFrame;
-            const double p = std::sqrt(std::max(R, 0.1 * T) / T);
-            const double V = frames * state_.voiceMsPerFrame;
-            const double base = killMode == 1 ? 0.1 : (killMode == 2 ? 0.25 : 0.4);
-            const double allowed = (1.0 - std::pow(base, p)) * R;
-            if (V > allowed) {
-                state_.overloadFlag.store(true, std::memory_order_relaxed);
-                const int32_t kills = static_cast<int32_t>((V - allowed) / (V / playing) + 0.5);
-                for (int32_t k = 0; k < kills; ++k) {
-                    BVoice* oldest = nullptr;
-                    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-                        if (voice->state != BVoice::kPlaying && voice->state != BVoice::kFadingIn)
-                            continue;
-                        if (oldest == nullptr || (oldest->keyHeld && !voice->keyHeld) ||
-                            (oldest->keyHeld == voice->keyHeld && voice->age > oldest->age))
-                            oldest = voice;
-                    }
-                    if (oldest == nullptr)
-                        break;
-                    voiceRender_.ForceReleaseVoice(oldest);
-                    const int32_t index = oldest->instrumentIndex.load(std::memory_order_relaxed);
-                    const int32_t shown = voiceRender_.GetCurrentInstrument();
-                    if (oldest->key >= 0 && oldest->key < 128 && (shown < 0 || shown == index))
-                        state_.keyDisplayFlags[oldest->key].fetch_or(RS::kKeyNoteOffShown | RS::kKeyKilledShown,
-                                                                      std::memory_order_relaxed);
-                }
-                state_.overloadKills.fetch_add(kills, std::memory_order_relaxed);
-            }
-        }
-        if (protection)
-            t1 = clock.Ms();
+    if (protection) [[unlikely]] {
+        listed = ReleaseDelayedVoices(frames);
+        if (listed > 0)
+            ProtectFromOverload(frames, killMode, listed);
+        t1 = clock.Ms();
     }
 
-    // 11. Retirement.
+    // 9 and 11. Delayed releases (unless done above) and retirement in one
+    // walk, the voices counted on the way: a release leaves the list as it
+    // is, and touches no other voice. The voices that wait for a re-sync are
+    // noted on the way, and the voices kept in their order for the walks
+    // after.
     state_.cursorFrames.store(-1, std::memory_order_relaxed);
-    // The voices left that wait for a re-sync are noted on the way.
     bool syncPending = false;
-    // The voices kept are noted in their order for the walks after.
     int32_t walked = 0;
     int32_t kept = 0;
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; ++walked) {
         walkAhead_.Ahead(walked);
         BVoice* following = voice->NextActive();
+        if (!protection && voice->delayedRelease)
+            ReleaseDelayedVoice(voice, frames);
         if (voice->retire) {
             voiceRender_.RetireVoice(voice);
         } else {
@@ -1614,6 +1575,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
         voice = following;
     }
+    if (!protection)
+        listed = walked;
+    if (listed > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
+        state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
 
     // 12. Voice re-sync (all voices on request, else those started during a
     // rebuild), unless a rebuild holds the modulation lock right now: the
@@ -2112,6 +2077,67 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     if (timed)
         state_.threadTimes[0][1] = clock.Ms();
     CountBlock(frames, blockMs);
+}
+
+// A delayed release whose frame falls in this block starts; the others count down.
+[[gnu::always_inline]] inline void BRenderPipeline::ReleaseDelayedVoice(BVoice* voice, int32_t frames)
+{
+    if (voice->releaseCountdown < frames) {
+        voice->delayedRelease = false;
+        voiceRender_.ReleaseVoice(voice);
+    } else {
+        voice->releaseCountdown -= frames;
+    }
+}
+
+// The delayed releases in a walk of their own, before the protection looks
+// at the voices; how many voices the list holds.
+int32_t BRenderPipeline::ReleaseDelayedVoices(int32_t frames)
+{
+    int32_t listed = 0;
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        walkAhead_.Ahead(listed);
+        walkAhead_.Note(listed, voice);
+        ++listed;
+        if (voice->delayedRelease)
+            ReleaseDelayedVoice(voice, frames);
+    }
+    return listed;
+}
+
+// Releases the oldest voices while their cost would take the block past
+// the share of its budget the kill mode allows.
+void BRenderPipeline::ProtectFromOverload(int32_t frames, int32_t killMode, int32_t playing)
+{
+    const double T = frames * state_.budgetMsPerFrame * 0.93;
+    const double R = T - frames * state_.otherMsPerFrame;
+    const double p = std::sqrt(std::max(R, 0.1 * T) / T);
+    const double V = frames * state_.voiceMsPerFrame;
+    const double base = killMode == 1 ? 0.1 : (killMode == 2 ? 0.25 : 0.4);
+    const double allowed = (1.0 - std::pow(base, p)) * R;
+    if (V <= allowed)
+        return;
+    state_.overloadFlag.store(true, std::memory_order_relaxed);
+    const int32_t kills = static_cast<int32_t>((V - allowed) / (V / playing) + 0.5);
+    for (int32_t k = 0; k < kills; ++k) {
+        BVoice* oldest = nullptr;
+        for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            if (voice->state != BVoice::kPlaying && voice->state != BVoice::kFadingIn)
+                continue;
+            if (oldest == nullptr || (oldest->keyHeld && !voice->keyHeld) ||
+                (oldest->keyHeld == voice->keyHeld && voice->age > oldest->age))
+                oldest = voice;
+        }
+        if (oldest == nullptr)
+            break;
+        voiceRender_.ForceReleaseVoice(oldest);
+        const int32_t index = oldest->instrumentIndex.load(std::memory_order_relaxed);
+        const int32_t shown = voiceRender_.GetCurrentInstrument();
+        if (oldest->key >= 0 && oldest->key < 128 && (shown < 0 || shown == index))
+            state_.keyDisplayFlags[oldest->key].fetch_or(RS::kKeyNoteOffShown | RS::kKeyKilledShown,
+                                                          std::memory_order_relaxed);
+    }
+    state_.overloadKills.fetch_add(kills, std::memory_order_relaxed);
 }
 
 void BRenderPipeline::ClearThreadTimes()
