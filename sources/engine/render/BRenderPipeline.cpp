@@ -1553,57 +1553,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         t1 = clock.Ms();
     }
 
-    // 9 and 11. Delayed releases (unless done above) and retirement in one
-    // walk, the voices counted on the way: a release leaves the list as it
-    // is, and touches no other voice. The voices that wait for a re-sync are
-    // noted on the way, and the voices kept in their order for the walks
-    // after.
-    state_.cursorFrames.store(-1, std::memory_order_relaxed);
-    bool syncPending = false;
-    int32_t walked = 0;
-    int32_t kept = 0;
-    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; ++walked) {
-        walkAhead_.Ahead(walked);
-        BVoice* following = voice->NextActive();
-        if (!protection && voice->delayedRelease)
-            ReleaseDelayedVoice(voice, frames);
-        if (voice->retire) {
-            voiceRender_.RetireVoice(voice);
-        } else {
-            walkAhead_.Note(kept++, voice);
-            syncPending = syncPending || voice->moduleSyncPending;
-        }
-        voice = following;
-    }
-    if (!protection)
-        listed = walked;
-    if (listed > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
-        state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
-
-    // 12. Voice re-sync (all voices on request, else those started during a
-    // rebuild), unless a rebuild holds the modulation lock right now: the
-    // work then waits for a later block.
-    // Without a voice to re-sync the lock is not asked for.
-    if (syncPending || state_.voiceResyncRequest.load(std::memory_order_relaxed)) {
-        BSpinCounterAttempt attempt(state_.modulationLock);
-        if (attempt.owned) {
-            const bool all = state_.voiceResyncRequest.load(std::memory_order_acquire);
-            for (BVoice* voice = all || syncPending ? voices_.GetFirstActiveVoice() : nullptr; voice != nullptr;) {
-                BVoice* following = voice->NextActive();
-                if (all || voice->moduleSyncPending)
-                    hooks_.RebuildVoiceChain(voice);
-                voice = following;
-            }
-            state_.voiceResyncRequest.store(false, std::memory_order_release);
-        }
-    }
-
-    // The voice whose modulation the editor shows, if any.
-    voiceRender_.FollowShownVoice();
-
-    // 13. Voice lanes: each voice renders in the lane its start gave it.
-    // Only a block with voices makes lane lists: after one without they are
-    // still empty.
+    // 13 (set up here). Voice lanes: each voice renders in the lane its
+    // start gave it. Only a block with voices makes lane lists: after one
+    // without they are still empty.
     if (state_.laneListsMade) {
         for (int32_t lane = 0; lane < RS::kLanes; ++lane)
             state_.laneHeads[lane] = state_.laneTails[lane] = nullptr;
@@ -1629,9 +1581,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     bool lanesAscending = true;
     int32_t lastLane = -1;
     const BGroup* lastGroup = nullptr;
-    int32_t staged = 0;
-    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++staged) {
-        walkAhead_.Ahead(staged);
+    const auto stageVoice = [&](BVoice* voice) {
         int32_t stage = -1;
         // Only a block of at most one voice a lane asks, once a run of one group's voices.
         if (voice->group != lastGroup && count <= RS::kLanes) {
@@ -1666,7 +1616,78 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             lanesAscending &= voice->homeLane > lastLane;
             lastLane = voice->homeLane;
         }
+    };
+    // Refusals counted by a staging that a re-sync below makes again count once.
+    const int32_t overflowsBefore = state_.stageOverflows.load(std::memory_order_relaxed);
+
+    // 9, 11 and 13. Delayed releases (unless done above), retirement and the
+    // stages in one walk, the voices counted on the way: a release leaves the
+    // list as it is, and touches no other voice. The voices that wait for a
+    // re-sync are noted on the way, and the voices kept in their order for
+    // the walks after.
+    state_.cursorFrames.store(-1, std::memory_order_relaxed);
+    bool syncPending = false;
+    int32_t walked = 0;
+    int32_t kept = 0;
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; ++walked) {
+        walkAhead_.Ahead(walked);
+        BVoice* following = voice->NextActive();
+        if (!protection && voice->delayedRelease)
+            ReleaseDelayedVoice(voice, frames);
+        if (voice->retire) {
+            voiceRender_.RetireVoice(voice);
+        } else {
+            walkAhead_.Note(kept++, voice);
+            syncPending = syncPending || voice->moduleSyncPending;
+            stageVoice(voice);
+        }
+        voice = following;
     }
+    if (!protection)
+        listed = walked;
+    if (listed > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
+        state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
+
+    // 12. Voice re-sync (all voices on request, else those started during a
+    // rebuild), unless a rebuild holds the modulation lock right now: the
+    // work then waits for a later block. A re-sync may retire a voice: the
+    // stages are made again after it, from the voices it left.
+    // Without a voice to re-sync the lock is not asked for.
+    if (syncPending || state_.voiceResyncRequest.load(std::memory_order_relaxed)) [[unlikely]] {
+        BSpinCounterAttempt attempt(state_.modulationLock);
+        if (attempt.owned) {
+            const bool all = state_.voiceResyncRequest.load(std::memory_order_acquire);
+            for (BVoice* voice = all || syncPending ? voices_.GetFirstActiveVoice() : nullptr; voice != nullptr;) {
+                BVoice* following = voice->NextActive();
+                if (all || voice->moduleSyncPending)
+                    hooks_.RebuildVoiceChain(voice);
+                voice = following;
+            }
+            state_.voiceResyncRequest.store(false, std::memory_order_release);
+        }
+        state_.stageOverflows.store(overflowsBefore, std::memory_order_relaxed);
+        state_.ClearStages();
+        count = 0;
+        lastProgram = nullptr;
+        lastSlot = -1;
+        lastBus = RS::kMainStage;
+        lastStage = -1;
+        lastIndex = -1;
+        lastDestination = -1;
+        sharedLanes = false;
+        lanesAscending = true;
+        lastLane = -1;
+        lastGroup = nullptr;
+        int32_t staged = 0;
+        for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++staged) {
+            walkAhead_.Ahead(staged);
+            stageVoice(voice);
+        }
+    }
+
+    // The voice whose modulation the editor shows, if any.
+    voiceRender_.FollowShownVoice();
+
     // Chains still ringing without voices keep their slot and buses running.
     const bool ringing = anySlotFlag(state_.slotRinging);
     for (int32_t slot = 0; slot < RS::kSlots && ringing; ++slot) {
