@@ -1203,6 +1203,8 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
         }
     }
 
+    // Whether this render asked none of the voice's modulators.
+    bool modulatorsHeld = false;
     if (channels > 0) {
         voice->destinationChannels = channels;
         const bool timed = state_.profiling.load(std::memory_order_relaxed);
@@ -1212,13 +1214,18 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
             if (write == BVoiceWrite::kReplace)
                 for (int32_t c = 0; c < channels; ++c)
                     std::fill(destination[c], destination[c] + frames, 0.0f);
-        } else if (state_.voiceRenderer != nullptr)
-            state_.voiceRenderer(voiceRender_, *BRenderThreadArea::FromMemory(memory), state_.blockStamp,
-                                 state_.stamps[thread].voice, destination, *voice, frames,
-                                 write == BVoiceWrite::kReplace);
-        else
-            voiceRender_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.blockStamp,
-                                state_.stamps[thread].voice, destination, *voice, frames, write);
+        } else {
+            BRenderThreadArea& area = *BRenderThreadArea::FromMemory(memory);
+            // Only the voice render's modulator stage says so, for this voice.
+            area.modulatorsHeld = false;
+            if (state_.voiceRenderer != nullptr)
+                state_.voiceRenderer(voiceRender_, area, state_.blockStamp, state_.stamps[thread].voice, destination,
+                                     *voice, frames, write == BVoiceWrite::kReplace);
+            else
+                voiceRender_.RenderVoice(area, state_.blockStamp, state_.stamps[thread].voice, destination, *voice,
+                                         frames, write);
+            modulatorsHeld = area.modulatorsHeld;
+        }
         if (timed && slot >= 0 && slot < RS::kSlots) {
             const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
             if (meterBlockMs > 0.0)
@@ -1242,9 +1249,14 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
     // end where the host's buffer happened to end.
     // The count is read once: the calls below could change it as far as the
     // compiler can tell. Modules after the voice's last envelope are not looked at.
-    // A voice without envelopes leaves the line of its module count unread.
+    // A voice without envelopes leaves the line of its module count unread;
+    // so does one whose modulators held, none asked since the last block's
+    // look found no volume envelope finished: every envelope stands as it
+    // stood then.
     const int32_t envelopesEnd = voice->envelopeModulesEnd;
-    const int32_t moduleCount = envelopesEnd == 0 ? 0 : std::min<int32_t>(voice->moduleCount, envelopesEnd);
+    const bool unchanged = modulatorsHeld && !voice->envelopeFinished;
+    const int32_t moduleCount =
+        envelopesEnd == 0 || unchanged ? 0 : std::min<int32_t>(voice->moduleCount, envelopesEnd);
     for (int32_t m = 0; m < moduleCount; ++m) {
         // The cheap tests first: a module that is no envelope is not asked
         // whether it finished, a running envelope not asked its targets.
