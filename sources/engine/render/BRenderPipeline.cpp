@@ -1543,9 +1543,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.threadTimes[0][0] = clock.Ms();
     FollowStreamingRequest();
 
-    // 8. Requests.
+    // 8. Requests. An audition idle or ended, its position shown as none,
+    // has nothing to do: the look costs no call.
     ReleaseMutedSlotVoices();
-    hooks_.RunPreviewVoice();
+    if (const int32_t preview = state_.preview.state.load(std::memory_order_acquire);
+        preview > RS::PreviewRequest::kEnded || state_.preview.position.load(std::memory_order_relaxed) != -1)
+        hooks_.RunPreviewVoice();
     // The hook looks at the same queue first: an empty one costs no call.
     if (!state_.keyboardQueue.IsEmpty())
         hooks_.InjectKeyboardEvents();
