@@ -1941,7 +1941,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             if (outputArea != nullptr && (partition.chainActive != 0 || state_.outputCollectors.fxEngineCollectors != nullptr))
                 rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, state_.outputCollectors.fxEngineCollectors,
                                           state_.lastTempo);
-            partition.currentVolume = partition.volume;
+            // Mostly the same bits already: an idle output's line stays clean.
+            if (const float volume = partition.volume;
+                std::bit_cast<uint32_t>(partition.currentVolume) != std::bit_cast<uint32_t>(volume))
+                partition.currentVolume = volume;
             c0 += channelCount;
             continue;
         }
