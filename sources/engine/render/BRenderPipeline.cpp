@@ -1203,6 +1203,8 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
         }
     }
 
+    // Whether this render asked none of the voice's modulators.
+    bool modulatorsHeld = false;
     if (channels > 0) {
         voice->destinationChannels = channels;
         const bool timed = state_.profiling.load(std::memory_order_relaxed);
@@ -1212,13 +1214,18 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
             if (write == BVoiceWrite::kReplace)
                 for (int32_t c = 0; c < channels; ++c)
                     std::fill(destination[c], destination[c] + frames, 0.0f);
-        } else if (state_.voiceRenderer != nullptr)
-            state_.voiceRenderer(voiceRender_, *BRenderThreadArea::FromMemory(memory), state_.blockStamp,
-                                 state_.stamps[thread].voice, destination, *voice, frames,
-                                 write == BVoiceWrite::kReplace);
-        else
-            voiceRender_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.blockStamp,
-                                state_.stamps[thread].voice, destination, *voice, frames, write);
+        } else {
+            BRenderThreadArea& area = *BRenderThreadArea::FromMemory(memory);
+            // Only the voice render's modulator stage says so, for this voice.
+            area.modulatorsHeld = false;
+            if (state_.voiceRenderer != nullptr)
+                state_.voiceRenderer(voiceRender_, area, state_.blockStamp, state_.stamps[thread].voice, destination,
+                                     *voice, frames, write == BVoiceWrite::kReplace);
+            else
+                voiceRender_.RenderVoice(area, state_.blockStamp, state_.stamps[thread].voice, destination, *voice,
+                                         frames, write);
+            modulatorsHeld = area.modulatorsHeld;
+        }
         if (timed && slot >= 0 && slot < RS::kSlots) {
             const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
             if (meterBlockMs > 0.0)
@@ -1242,7 +1249,14 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
     // end where the host's buffer happened to end.
     // The count is read once: the calls below could change it as far as the
     // compiler can tell. Modules after the voice's last envelope are not looked at.
-    const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, voice->envelopeModulesEnd);
+    // A voice without envelopes leaves the line of its module count unread;
+    // so does one whose modulators held, none asked since the last block's
+    // look found no volume envelope finished: every envelope stands as it
+    // stood then.
+    const int32_t envelopesEnd = voice->envelopeModulesEnd;
+    const bool unchanged = modulatorsHeld && !voice->envelopeFinished;
+    const int32_t moduleCount =
+        envelopesEnd == 0 || unchanged ? 0 : std::min<int32_t>(voice->moduleCount, envelopesEnd);
     for (int32_t m = 0; m < moduleCount; ++m) {
         // The cheap tests first: a module that is no envelope is not asked
         // whether it finished, a running envelope not asked its targets.
@@ -1470,6 +1484,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 2. Housekeeping. 3. Denormals flushed.
     BeginBlock(frames, lockStack);
+    // The first voices' lines, for the walks after the slots' bookkeeping.
+    if (voices_.GetFirstActiveVoice() != nullptr)
+        walkAhead_.First();
 
     // 4. Per-slot CPU meters. Only slots in use are visited: each slot's
     // container sits on its own pages, a cache miss apiece.
@@ -1526,119 +1543,34 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.threadTimes[0][0] = clock.Ms();
     FollowStreamingRequest();
 
-    // 8. Requests.
+    // 8. Requests. An audition idle or ended, its position shown as none,
+    // has nothing to do: the look costs no call.
     ReleaseMutedSlotVoices();
-    hooks_.RunPreviewVoice();
+    if (const int32_t preview = state_.preview.state.load(std::memory_order_acquire);
+        preview > RS::PreviewRequest::kEnded || state_.preview.position.load(std::memory_order_relaxed) != -1)
+        hooks_.RunPreviewVoice();
     // The hook looks at the same queue first: an empty one costs no call.
     if (!state_.keyboardQueue.IsEmpty())
         hooks_.InjectKeyboardEvents();
     const double blockMs = FollowBlockLength(frames);
 
-    // 9. Delayed releases, and the voices counted in the same walk: a release
-    // leaves the list as it is.
-    // The last block's order asks for the voices ahead: mostly the same.
-    int32_t listed = 0;
-    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-        walkAhead_.Ahead(listed);
-        walkAhead_.Note(listed, voice);
-        ++listed;
-        if (!voice->delayedRelease)
-            continue;
-        if (voice->releaseCountdown < frames) {
-            voice->delayedRelease = false;
-            voiceRender_.ReleaseVoice(voice);
-        } else {
-            voice->releaseCountdown -= frames;
-        }
-    }
-
-    // 10. Overload protection.
+    // 10. Overload protection, decided before the walks: it releases voices
+    // between the delayed releases and the retirement.
     const bool protection = killMode >= 1 && killMode <= 3 &&
                             state_.overloadWarmupFrames >= RS::kOverloadWarmupFrames &&
                             !state_.synchronousStreaming && state_.budgetMsPerFrame > 0.0;
+    int32_t listed = 0;
     double t1 = 0.0;
-    {
-        const int32_t playing = listed;
-        if (playing > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
-            state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
-        if (protection && playing > 0) {
-            const double T = frames * state_.budgetMsPerFrame * 0.93;
-            const double R = T - frames * state_.otherMsPerFrame;
-            const double p = std::sqrt(std::max(R, 0.1 * T) / T);
-            const double V = frames * state_.voiceMsPerFrame;
-            const double base = killMode == 1 ? 0.1 : (killMode == 2 ? 0.25 : 0.4);
-            const double allowed = (1.0 - std::pow(base, p)) * R;
-            if (V > allowed) {
-                state_.overloadFlag.store(true, std::memory_order_relaxed);
-                const int32_t kills = static_cast<int32_t>((V - allowed) / (V / playing) + 0.5);
-                for (int32_t k = 0; k < kills; ++k) {
-                    BVoice* oldest = nullptr;
-                    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-                        if (voice->state != BVoice::kPlaying && voice->state != BVoice::kFadingIn)
-                            continue;
-                        if (oldest == nullptr || (oldest->keyHeld && !voice->keyHeld) ||
-                            (oldest->keyHeld == voice->keyHeld && voice->age > oldest->age))
-                            oldest = voice;
-                    }
-                    if (oldest == nullptr)
-                        break;
-                    voiceRender_.ForceReleaseVoice(oldest);
-                    const int32_t index = oldest->instrumentIndex.load(std::memory_order_relaxed);
-                    const int32_t shown = voiceRender_.GetCurrentInstrument();
-                    if (oldest->key >= 0 && oldest->key < 128 && (shown < 0 || shown == index))
-                        state_.keyDisplayFlags[oldest->key].fetch_or(RS::kKeyNoteOffShown | RS::kKeyKilledShown,
-                                                                      std::memory_order_relaxed);
-                }
-                state_.overloadKills.fetch_add(kills, std::memory_order_relaxed);
-            }
-        }
-        if (protection)
-            t1 = clock.Ms();
+    if (protection) [[unlikely]] {
+        listed = ReleaseDelayedVoices(frames);
+        if (listed > 0)
+            ProtectFromOverload(frames, killMode, listed);
+        t1 = clock.Ms();
     }
 
-    // 11. Retirement.
-    state_.cursorFrames.store(-1, std::memory_order_relaxed);
-    // The voices left that wait for a re-sync are noted on the way.
-    bool syncPending = false;
-    // The voices kept are noted in their order for the walks after.
-    int32_t walked = 0;
-    int32_t kept = 0;
-    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; ++walked) {
-        walkAhead_.Ahead(walked);
-        BVoice* following = voice->NextActive();
-        if (voice->retire) {
-            voiceRender_.RetireVoice(voice);
-        } else {
-            walkAhead_.Note(kept++, voice);
-            syncPending = syncPending || voice->moduleSyncPending;
-        }
-        voice = following;
-    }
-
-    // 12. Voice re-sync (all voices on request, else those started during a
-    // rebuild), unless a rebuild holds the modulation lock right now: the
-    // work then waits for a later block.
-    // Without a voice to re-sync the lock is not asked for.
-    if (syncPending || state_.voiceResyncRequest.load(std::memory_order_relaxed)) {
-        BSpinCounterAttempt attempt(state_.modulationLock);
-        if (attempt.owned) {
-            const bool all = state_.voiceResyncRequest.load(std::memory_order_acquire);
-            for (BVoice* voice = all || syncPending ? voices_.GetFirstActiveVoice() : nullptr; voice != nullptr;) {
-                BVoice* following = voice->NextActive();
-                if (all || voice->moduleSyncPending)
-                    hooks_.RebuildVoiceChain(voice);
-                voice = following;
-            }
-            state_.voiceResyncRequest.store(false, std::memory_order_release);
-        }
-    }
-
-    // The voice whose modulation the editor shows, if any.
-    voiceRender_.FollowShownVoice();
-
-    // 13. Voice lanes: each voice renders in the lane its start gave it.
-    // Only a block with voices makes lane lists: after one without they are
-    // still empty.
+    // 13 (set up here). Voice lanes: each voice renders in the lane its
+    // start gave it. Only a block with voices makes lane lists: after one
+    // without they are still empty.
     if (state_.laneListsMade) {
         for (int32_t lane = 0; lane < RS::kLanes; ++lane)
             state_.laneHeads[lane] = state_.laneTails[lane] = nullptr;
@@ -1664,9 +1596,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     bool lanesAscending = true;
     int32_t lastLane = -1;
     const BGroup* lastGroup = nullptr;
-    int32_t staged = 0;
-    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++staged) {
-        walkAhead_.Ahead(staged);
+    const auto stageVoice = [&](BVoice* voice) {
         int32_t stage = -1;
         // Only a block of at most one voice a lane asks, once a run of one group's voices.
         if (voice->group != lastGroup && count <= RS::kLanes) {
@@ -1701,7 +1631,78 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             lanesAscending &= voice->homeLane > lastLane;
             lastLane = voice->homeLane;
         }
+    };
+    // Refusals counted by a staging that a re-sync below makes again count once.
+    const int32_t overflowsBefore = state_.stageOverflows.load(std::memory_order_relaxed);
+
+    // 9, 11 and 13. Delayed releases (unless done above), retirement and the
+    // stages in one walk, the voices counted on the way: a release leaves the
+    // list as it is, and touches no other voice. The voices that wait for a
+    // re-sync are noted on the way, and the voices kept in their order for
+    // the walks after.
+    state_.cursorFrames.store(-1, std::memory_order_relaxed);
+    bool syncPending = false;
+    int32_t walked = 0;
+    int32_t kept = 0;
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; ++walked) {
+        walkAhead_.Ahead(walked);
+        BVoice* following = voice->NextActive();
+        if (!protection && voice->delayedRelease)
+            ReleaseDelayedVoice(voice, frames);
+        if (voice->retire) {
+            voiceRender_.RetireVoice(voice);
+        } else {
+            walkAhead_.Note(kept++, voice);
+            syncPending = syncPending || voice->moduleSyncPending;
+            stageVoice(voice);
+        }
+        voice = following;
     }
+    if (!protection)
+        listed = walked;
+    if (listed > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
+        state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
+
+    // 12. Voice re-sync (all voices on request, else those started during a
+    // rebuild), unless a rebuild holds the modulation lock right now: the
+    // work then waits for a later block. A re-sync may retire a voice: the
+    // stages are made again after it, from the voices it left.
+    // Without a voice to re-sync the lock is not asked for.
+    if (syncPending || state_.voiceResyncRequest.load(std::memory_order_relaxed)) [[unlikely]] {
+        BSpinCounterAttempt attempt(state_.modulationLock);
+        if (attempt.owned) {
+            const bool all = state_.voiceResyncRequest.load(std::memory_order_acquire);
+            for (BVoice* voice = all || syncPending ? voices_.GetFirstActiveVoice() : nullptr; voice != nullptr;) {
+                BVoice* following = voice->NextActive();
+                if (all || voice->moduleSyncPending)
+                    hooks_.RebuildVoiceChain(voice);
+                voice = following;
+            }
+            state_.voiceResyncRequest.store(false, std::memory_order_release);
+        }
+        state_.stageOverflows.store(overflowsBefore, std::memory_order_relaxed);
+        state_.ClearStages();
+        count = 0;
+        lastProgram = nullptr;
+        lastSlot = -1;
+        lastBus = RS::kMainStage;
+        lastStage = -1;
+        lastIndex = -1;
+        lastDestination = -1;
+        sharedLanes = false;
+        lanesAscending = true;
+        lastLane = -1;
+        lastGroup = nullptr;
+        int32_t staged = 0;
+        for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++staged) {
+            walkAhead_.Ahead(staged);
+            stageVoice(voice);
+        }
+    }
+
+    // The voice whose modulation the editor shows, if any.
+    voiceRender_.FollowShownVoice();
+
     // Chains still ringing without voices keep their slot and buses running.
     const bool ringing = anySlotFlag(state_.slotRinging);
     for (int32_t slot = 0; slot < RS::kSlots && ringing; ++slot) {
@@ -1940,7 +1941,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             if (outputArea != nullptr && (partition.chainActive != 0 || state_.outputCollectors.fxEngineCollectors != nullptr))
                 rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, state_.outputCollectors.fxEngineCollectors,
                                           state_.lastTempo);
-            partition.currentVolume = partition.volume;
+            // Mostly the same bits already: an idle output's line stays clean.
+            if (const float volume = partition.volume;
+                std::bit_cast<uint32_t>(partition.currentVolume) != std::bit_cast<uint32_t>(volume))
+                partition.currentVolume = volume;
             c0 += channelCount;
             continue;
         }
@@ -2112,6 +2116,67 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     if (timed)
         state_.threadTimes[0][1] = clock.Ms();
     CountBlock(frames, blockMs);
+}
+
+// A delayed release whose frame falls in this block starts; the others count down.
+[[gnu::always_inline]] inline void BRenderPipeline::ReleaseDelayedVoice(BVoice* voice, int32_t frames)
+{
+    if (voice->releaseCountdown < frames) {
+        voice->delayedRelease = false;
+        voiceRender_.ReleaseVoice(voice);
+    } else {
+        voice->releaseCountdown -= frames;
+    }
+}
+
+// The delayed releases in a walk of their own, before the protection looks
+// at the voices; how many voices the list holds.
+int32_t BRenderPipeline::ReleaseDelayedVoices(int32_t frames)
+{
+    int32_t listed = 0;
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        walkAhead_.Ahead(listed);
+        walkAhead_.Note(listed, voice);
+        ++listed;
+        if (voice->delayedRelease)
+            ReleaseDelayedVoice(voice, frames);
+    }
+    return listed;
+}
+
+// Releases the oldest voices while their cost would take the block past
+// the share of its budget the kill mode allows.
+void BRenderPipeline::ProtectFromOverload(int32_t frames, int32_t killMode, int32_t playing)
+{
+    const double T = frames * state_.budgetMsPerFrame * 0.93;
+    const double R = T - frames * state_.otherMsPerFrame;
+    const double p = std::sqrt(std::max(R, 0.1 * T) / T);
+    const double V = frames * state_.voiceMsPerFrame;
+    const double base = killMode == 1 ? 0.1 : (killMode == 2 ? 0.25 : 0.4);
+    const double allowed = (1.0 - std::pow(base, p)) * R;
+    if (V <= allowed)
+        return;
+    state_.overloadFlag.store(true, std::memory_order_relaxed);
+    const int32_t kills = static_cast<int32_t>((V - allowed) / (V / playing) + 0.5);
+    for (int32_t k = 0; k < kills; ++k) {
+        BVoice* oldest = nullptr;
+        for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            if (voice->state != BVoice::kPlaying && voice->state != BVoice::kFadingIn)
+                continue;
+            if (oldest == nullptr || (oldest->keyHeld && !voice->keyHeld) ||
+                (oldest->keyHeld == voice->keyHeld && voice->age > oldest->age))
+                oldest = voice;
+        }
+        if (oldest == nullptr)
+            break;
+        voiceRender_.ForceReleaseVoice(oldest);
+        const int32_t index = oldest->instrumentIndex.load(std::memory_order_relaxed);
+        const int32_t shown = voiceRender_.GetCurrentInstrument();
+        if (oldest->key >= 0 && oldest->key < 128 && (shown < 0 || shown == index))
+            state_.keyDisplayFlags[oldest->key].fetch_or(RS::kKeyNoteOffShown | RS::kKeyKilledShown,
+                                                          std::memory_order_relaxed);
+    }
+    state_.overloadKills.fetch_add(kills, std::memory_order_relaxed);
 }
 
 void BRenderPipeline::ClearThreadTimes()

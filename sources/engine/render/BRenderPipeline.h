@@ -186,6 +186,12 @@ public:
     // `timesClear`: no thread time was measured in the block (a rest block).
     void CountBlock(int32_t frames, double blockMs, bool timesClear = false);
     void FollowTempo(float tempo);
+    // Steps of the block's voice walks: a voice's delayed release, the walk
+    // of them all before the overload protection (the voices it counted),
+    // and the protection's releases of the oldest voices.
+    void ReleaseDelayedVoice(BVoice* voice, int32_t frames);
+    [[gnu::cold]] int32_t ReleaseDelayedVoices(int32_t frames);
+    [[gnu::cold]] void ProtectFromOverload(int32_t frames, int32_t killMode, int32_t playing);
     void RenderTestToneAndClick(bool overwrite, int32_t frames);
     // The reference tone, the tuning and the click level as the settings give them.
     void ApplyToneSettings(const BAppSettings& settings);

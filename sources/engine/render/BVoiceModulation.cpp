@@ -474,6 +474,7 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
     area.nextModBuffer = 0;
     area.sampleStartApplied = false;
     area.audioFedModulators = false;
+    area.modulatorsHeld = false;
     area.controlPhase = voice.controlPhase & 31;
     if (voice.isPreview || frames <= 0)
         return;
@@ -489,6 +490,7 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
         return;
     }
     WriteRows(area, voice, voiceStamp, frames);
+    area.modulatorsHeld = true;
     if (&voice == followedVoice_)
         RecordModulation(area, voice, voiceStamp);
 }

@@ -30,6 +30,14 @@ public:
         if (at < kCapacity && order_[at] != nullptr)
             order_[at]->PrefetchWalkedFields();
     }
+    // Asks for the lines of the first `kDistance` voices, which no step of a
+    // walk asks for: early in a block, they come in while the block does
+    // its other work before the first walk.
+    void First() const
+    {
+        for (int32_t at = 0; at < kDistance && order_[at] != nullptr; ++at)
+            order_[at]->PrefetchWalkedFields();
+    }
 
 private:
     BVoice* order_[kCapacity] = {};

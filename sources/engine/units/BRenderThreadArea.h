@@ -130,6 +130,9 @@ public:
     bool sampleStartApplied;
     // The voice render met a modulator fed by the voice's audio.
     bool audioFedModulators;
+    // The voice render replayed its modulators' held rows and asked none of
+    // them: their states are the ones the last block left.
+    bool modulatorsHeld;
 
     BTouchedGroups volumeGroups;
     BTouchedGroups panGroups;
