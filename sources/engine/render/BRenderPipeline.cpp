@@ -389,6 +389,11 @@ void runMainChains(const BChainRun& run, RS::StageEntry& entry, BChannelBuffer& 
 // layered piano, a quarter less at 3072).
 constexpr int32_t kVoicesPrefetched = 2560;
 
+// From this many voices on the list walks ask for the lines of the voices
+// ahead: below it a block's records stay in the nearest cache from one block
+// to the next, and the hints are only instructions.
+constexpr int32_t kVoicesWalkedAhead = 128;
+
 // The frames this block reads of a voice whose record is in the cache.
 [[gnu::always_inline]] inline void PrefetchSamples(const BVoice& voice, int32_t frames)
 {
@@ -1008,8 +1013,10 @@ inline int32_t BRenderPipeline::PlaceVoicesInLanes(int64_t block, uint32_t& dire
     // left alone stays in the cache of the thread that renders it.
     int32_t count = 0;
     int32_t walked = 0;
+    const bool hinted = state_.voicesInLastBlock.load(std::memory_order_relaxed) >= kVoicesWalkedAhead;
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++walked) {
-        walkAhead_.Ahead(walked);
+        if (hinted)
+            walkAhead_.Ahead(walked);
         if (voice->stage == BVoice::kSampleAwaited) {
             voice->startDelay = 0;
             continue;
@@ -1538,9 +1545,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // leaves the list as it is.
     // The last block's order asks for the voices ahead: mostly the same.
     int32_t listed = 0;
+    const bool hinted = state_.voicesInLastBlock.load(std::memory_order_relaxed) >= kVoicesWalkedAhead;
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-        walkAhead_.Ahead(listed);
-        walkAhead_.Note(listed, voice);
+        if (hinted) {
+            walkAhead_.Ahead(listed);
+            walkAhead_.Note(listed, voice);
+        }
         ++listed;
         if (!voice->delayedRelease)
             continue;
@@ -1604,12 +1614,15 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     int32_t walked = 0;
     int32_t kept = 0;
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; ++walked) {
-        walkAhead_.Ahead(walked);
+        if (hinted)
+            walkAhead_.Ahead(walked);
         BVoice* following = voice->NextActive();
         if (voice->retire) {
             voiceRender_.RetireVoice(voice);
         } else {
-            walkAhead_.Note(kept++, voice);
+            if (hinted)
+                walkAhead_.Note(kept, voice);
+            ++kept;
             syncPending = syncPending || voice->moduleSyncPending;
         }
         voice = following;
@@ -1666,7 +1679,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     const BGroup* lastGroup = nullptr;
     int32_t staged = 0;
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++staged) {
-        walkAhead_.Ahead(staged);
+        if (hinted)
+            walkAhead_.Ahead(staged);
         int32_t stage = -1;
         // Only a block of at most one voice a lane asks, once a run of one group's voices.
         if (voice->group != lastGroup && count <= RS::kLanes) {
