@@ -1249,7 +1249,12 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
     // end where the host's buffer happened to end.
     // The count is read once: the calls below could change it as far as the
     // compiler can tell. Modules after the voice's last envelope are not looked at.
-    const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, voice->envelopeModulesEnd);
+    // A block whose modulators only wrote their held rows finished none of
+    // them: while none had finished before, the modules' lines stay unread.
+    const bool held = voice->modulatorsHeld;
+    voice->modulatorsHeld = false;
+    const int32_t moduleCount =
+        held && !voice->envelopeFinished ? 0 : std::min<int32_t>(voice->moduleCount, voice->envelopeModulesEnd);
     for (int32_t m = 0; m < moduleCount; ++m) {
         // The cheap tests first: a module that is no envelope is not asked
         // whether it finished, a running envelope not asked its targets.

@@ -40,6 +40,7 @@ void BVoice::Reset()
     destination = 0;
     keyHeld = false;
     envelopeFinished = false;
+    modulatorsHeld = false;
 
     loopIndex = 8;
     position = 0;

@@ -75,6 +75,9 @@ struct BVoice : BVoiceSampleState {
     int32_t age = 0;                     // blocks rendered
     bool keyHeld = false;
     bool envelopeFinished = false;
+    // This block's modulators only wrote the rows they held: none ran, so
+    // none finished since the last end detection.
+    bool modulatorsHeld = false;
     int32_t releaseVelocity = 0;
     int32_t key = -1;
     int32_t velocity = 0;
