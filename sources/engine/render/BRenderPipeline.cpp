@@ -1253,8 +1253,9 @@ void BRenderPipeline::BeginAreaBlock(int32_t thread, bool voices)
     // them: while none had finished before, the modules' lines stay unread.
     const bool held = voice->modulatorsHeld;
     voice->modulatorsHeld = false;
-    const int32_t moduleCount =
-        held && !voice->envelopeFinished ? 0 : std::min<int32_t>(voice->moduleCount, voice->envelopeModulesEnd);
+    int32_t moduleCount = 0;
+    if (!held || voice->envelopeFinished)
+        moduleCount = std::min<int32_t>(voice->moduleCount, voice->envelopeModulesEnd);
     for (int32_t m = 0; m < moduleCount; ++m) {
         // The cheap tests first: a module that is no envelope is not asked
         // whether it finished, a running envelope not asked its targets.
