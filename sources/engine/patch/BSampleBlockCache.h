@@ -153,7 +153,6 @@ public:
     BVoiceSampleState* voice;
     int32_t slotFirstFrame[2];
     int32_t range[2];
-    int32_t fadeInRange[2];
     uint8_t trackingOnly;
     uint8_t fadeIn;
     uint8_t slotReversed[2];
@@ -162,6 +161,9 @@ public:
     float* buffers[2 * kMaxChannels];
     // What block loads and the streaming side use.
     BStreamingControl* engine;
+    // The read-ahead copy's window: away from the lines a playing voice's
+    // block reads, which then end with its first channel's two buffers.
+    int32_t fadeInRange[2];
     int32_t rangeSeen[2];
     int32_t fadeInRangeSeen[2];
     int32_t previousSlotBlock[2];

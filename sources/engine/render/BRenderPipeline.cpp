@@ -389,6 +389,11 @@ void runMainChains(const BChainRun& run, RS::StageEntry& entry, BChannelBuffer& 
 // layered piano, a quarter less at 3072).
 constexpr int32_t kVoicesPrefetched = 2560;
 
+// From this many voices on the list walks ask for the lines of the voices
+// ahead: below it a block's records stay in the nearest cache from one block
+// to the next, and the hints are only instructions.
+constexpr int32_t kVoicesWalkedAhead = 128;
+
 // The frames this block reads of a voice whose record is in the cache.
 [[gnu::always_inline]] inline void PrefetchSamples(const BVoice& voice, int32_t frames)
 {
@@ -1008,8 +1013,10 @@ inline int32_t BRenderPipeline::PlaceVoicesInLanes(int64_t block, uint32_t& dire
     // left alone stays in the cache of the thread that renders it.
     int32_t count = 0;
     int32_t walked = 0;
+    const bool hinted = state_.voicesInLastBlock.load(std::memory_order_relaxed) >= kVoicesWalkedAhead;
     for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++walked) {
-        walkAhead_.Ahead(walked);
+        if (hinted)
+            walkAhead_.Ahead(walked);
         if (voice->stage == BVoice::kSampleAwaited) {
             voice->startDelay = 0;
             continue;

@@ -502,7 +502,9 @@ void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blo
     // A voice whose modulators all hold as they did writes the rows they
     // wrote again; the passes, out of line so that this path keeps few
     // registers, run when one moves.
-    if (!voice.heldRows.IsKnown() || !WriteRecordedRows(area, voice, editStamp, voiceStamp, frames))
+    if (voice.heldRows.IsKnown() && WriteRecordedRows(area, voice, editStamp, voiceStamp, frames))
+        area.modulatorsHeld = true;
+    else
         RunModulatorPasses(area, blockStamp, voiceStamp, voice, frames, startOffset, editStamp);
     if (&voice == followedVoice_)
         RecordModulation(area, voice, voiceStamp);

@@ -313,13 +313,16 @@ void BVoiceRenderer::HoldMasterTune(BRenderThreadArea& area) const
     }
 }
 
-sampler_voice::RenderContext BVoiceRenderer::GetSamplerRenderContext(BRenderThreadArea& area) const
+// Only where a block's render did not hold the tune first: out of line, so
+// that the block's context stays inline in the voice render.
+[[gnu::noinline]] sampler_voice::RenderContext BVoiceRenderer::GetSamplerRenderContext(BRenderThreadArea& area) const
 {
     HoldMasterTune(area);
     return {render_.sampleRate, area.masterTuneRatio};
 }
 
-sampler_voice::RenderContext BVoiceRenderer::GetBlockRenderContext(BRenderThreadArea& area) const
+[[gnu::always_inline]] inline sampler_voice::RenderContext
+BVoiceRenderer::GetBlockRenderContext(BRenderThreadArea& area) const
 {
     // The block's ratio, held when its render began (HoldMasterTune).
     return area.masterTuneKnown ? sampler_voice::RenderContext{render_.sampleRate, area.masterTuneRatio}

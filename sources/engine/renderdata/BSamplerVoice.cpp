@@ -331,8 +331,11 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         const float groupTune = voice.group != nullptr ? voice.group->tune : 1.0f;
         const float programTune = voice.program != nullptr ? voice.program->tune : 1.0f;
         const float zoneTune = voice.zone != nullptr ? ReadLive(voice.zone->zoneTune) : 1.0f;
-        const bool unity = (tuneFactor == 1.0f) & (context.masterTuneRatio == 1.0f) & (groupTune == 1.0f) &
-                           (programTune == 1.0f) & (zoneTune == 1.0f) & (loopTune == 1.0f);
+        // A float is 1 exactly when its bits are those of 1: the tunes are
+        // told by their bits, with no float compare's flags.
+        const auto off = [](float tune) { return std::bit_cast<uint32_t>(tune) ^ std::bit_cast<uint32_t>(1.0f); };
+        const bool unity = (off(tuneFactor) | off(context.masterTuneRatio) | off(groupTune) | off(programTune) |
+                            off(zoneTune) | off(loopTune)) == 0;
         if (unity) [[likely]] {
             product = rateRatio * (voice.eventTune * voice.keyTrackingRatio);
         } else {

@@ -75,7 +75,9 @@ struct BVoice : BVoiceSampleState {
     int32_t age = 0;                     // blocks rendered
     bool keyHeld = false;
     bool envelopeFinished = false;
-    int32_t releaseVelocity = 0;
+    // Beside the render state every block reads and writes: the rows the
+    // voice writes into.
+    int32_t destinationChannels = 2;     // 1-16
     int32_t key = -1;
     int32_t velocity = 0;
     // What time-stretch voice stealing compares: "kill any" takes the largest
@@ -111,6 +113,13 @@ struct BVoice : BVoiceSampleState {
     float wavetablePitch = 0.0f;
     bool isPreview = false;
     bool previewUsesMachine = false;
+    // This block renders through the machine (set by the voice render before
+    // the modulators run: zone envelopes follow the machine's speed).
+    bool onMachinePath = false;
+    // Known since the last module sync to have no insert effect and no
+    // modulator fed by the voice's audio: the render skips both tests.
+    // False (test everything) until a sync says so.
+    bool plainChain = false;
 
     // Fade ramp; fadeGain is also the constant gain while no fade runs.
     int32_t fadeDelay = 0;
@@ -124,6 +133,9 @@ struct BVoice : BVoiceSampleState {
     // Interpolation quality fixed at start: 0 Lagrange, 1 high, 2 perfect
     // (sinc tables chosen from it by the playback kernels).
     int8_t quality = 0;
+    // The modules before this one hold every envelope the voice has: the
+    // block's end check looks no further. All of them until a sync says so.
+    uint8_t envelopeModulesEnd = kMaxModules;
     // 2^((key - root) / 12) when the group tracks the key, else 1.
     float keyTrackingRatio = 1.0f;
     // The note's tune factor (scripts), at most 65536.
@@ -174,9 +186,6 @@ struct BVoice : BVoiceSampleState {
     // The machine copy has its tables, pitch ratio and start position
     // (BVoiceRenderer::SetupVoiceMachine); a fresh copy waits for its sample.
     bool machineBound = false;
-    // This block renders through the machine (set by the voice render before
-    // the modulators run: zone envelopes follow the machine's speed).
-    bool onMachinePath = false;
     // A beat machine's slice note plays this slice alone; -1 the whole zone.
     int32_t onlySlice = -1;
     BEffectBase* insertSlots[kInsertSlots] = {};
@@ -185,13 +194,6 @@ struct BVoice : BVoiceSampleState {
     BEffectBypassFade insertFades[kInsertSlots] = {};
     void* moduleBlock = nullptr;
     int32_t moduleBlockBytes = 0;  // the group's clone byte count it was sized for
-    // Known since the last module sync to have no insert effect and no
-    // modulator fed by the voice's audio: the render skips both tests.
-    // False (test everything) until a sync says so.
-    bool plainChain = false;
-    // The modules before this one hold every envelope the voice has: the
-    // block's end check looks no further. All of them until a sync says so.
-    uint8_t envelopeModulesEnd = kMaxModules;
     // Sets plainChain and envelopeModulesEnd from the modules and insert
     // effects the voice holds.
     void NoteChainBuilt();
@@ -202,7 +204,7 @@ struct BVoice : BVoiceSampleState {
         envelopeModulesEnd = kMaxModules;
     }
 
-    int32_t destinationChannels = 2;     // 1-16
+    int32_t releaseVelocity = 0;
     float referenceFrequency = 440.0f;
 
     // The note record that started the voice and its id (the record may be

@@ -120,6 +120,26 @@ struct EightChannels {
             _mm256_storeu_ps(to[c] + k, LagrangeEight(in[c], index, w));
     }
 
+    // The same, for frames whose windows all lie in the 11 frames from
+    // `first` (a step of at most one frame): each of the four points is one
+    // row from `first` on, picked lane by lane at the frames' indices past
+    // `first` in place of eight loads and their transposes.
+    [[gnu::target("avx2"), gnu::always_inline]] inline void EightNear(int32_t k, int64_t first, __m256i near,
+                                                                     __m256i low) const
+    {
+        const LagrangeWeightsEight w = WeightsOfEight(_mm256_cvtepi32_ps(_mm256_srli_epi32(low, 8)));
+        for (int32_t c = 0; c < Count(); ++c) {
+            const float* d = in[c] + first;
+            const __m256 ym1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(d), near);
+            const __m256 y0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(d + 1), near);
+            const __m256 y1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(d + 2), near);
+            const __m256 y2 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(d + 3), near);
+            const __m256 sum = _mm256_add_ps(_mm256_mul_ps(w.w0, ym1), _mm256_mul_ps(w.w1, y0));
+            const __m256 difference = _mm256_sub_ps(sum, _mm256_mul_ps(w.w2, y1));
+            _mm256_storeu_ps(to[c] + k, _mm256_add_ps(difference, _mm256_mul_ps(w.w3, y2)));
+        }
+    }
+
     const float* in[kSlots];
     float* to[kSlots];
     int32_t count;
@@ -139,6 +159,26 @@ template <int32_t kChannels>
                                                                                    _mm256_setr_epi32(0, 1, 2, 3, 4,
                                                                                                      5, 6, 7)));
     const __m256i advance = _mm256_set1_epi32(word(8 * step));
+    if (step >= 0 && step <= 4294967296LL && frames - k >= 8) {
+        // A step of at most one frame: the eight frames lie within 8 of the
+        // first's index, and their windows in the 11 frames from the frame
+        // before it. The rows read only frames up to the last the run reads
+        // (the last output's frame after next); the steps after go below.
+        const int64_t last = ((at + int64_t(frames - k - 1) * step) >> 32) + 2;
+        // Frames 0, 1, 4, 5 and 2, 3, 6, 7 from the fraction: one shuffle of
+        // their high words gives their indices past the first's, in order.
+        const __m256i steps0145 = _mm256_setr_epi64x(0, step, 4 * step, 5 * step);
+        const __m256i steps2367 = _mm256_setr_epi64x(2 * step, 3 * step, 6 * step, 7 * step);
+        for (; k + 8 <= frames && (at >> 32) + 9 <= last; k += 8) {
+            const __m256i fraction = _mm256_set1_epi64x(at & 0xffffffffLL);
+            const __m256 p0145 = _mm256_castsi256_ps(_mm256_add_epi64(fraction, steps0145));
+            const __m256 p2367 = _mm256_castsi256_ps(_mm256_add_epi64(fraction, steps2367));
+            const __m256i near = _mm256_castps_si256(_mm256_shuffle_ps(p0145, p2367, _MM_SHUFFLE(3, 1, 3, 1)));
+            run.EightNear(k, (at >> 32) - 1, near, low);
+            low = _mm256_add_epi32(low, advance);
+            at += 8 * step;
+        }
+    }
     for (; k + 8 <= frames; k += 8) {
         const int64_t index[8] = {at >> 32,           (at + step) >> 32,     (at + 2 * step) >> 32,
                                   (at + 3 * step) >> 32, (at + 4 * step) >> 32, (at + 5 * step) >> 32,
